@@ -1,0 +1,70 @@
+# The plug-in itself: one shared-code target ("Quellion") holding the processor, the editor,
+# the embedded artwork and the JUCE modules, and one thin wrapper target per plug-in format.
+# Tests, benchmarks and tools link the shared-code target, so nothing is compiled twice.
+
+set(QUELLION_LV2_URI "https://kestrune.com/plugins/quellion")
+
+set(QUELLION_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND QUELLION_FORMATS AU)
+endif()
+
+juce_add_plugin(Quellion
+    PRODUCT_NAME "Quellion"
+    COMPANY_NAME "Kestrune"
+    COMPANY_WEBSITE "https://kestrune.com"
+    DESCRIPTION "Quellion"
+    VERSION "${PROJECT_VERSION}"
+    BUNDLE_ID "com.kestrune.quellion"
+    PLUGIN_MANUFACTURER_CODE Kstr
+    PLUGIN_CODE Qlln
+    # JUCE always exports JuceAUFactory; the prefix adds QuellionAUFactory beside it.
+    AU_EXPORT_PREFIX Quellion
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    LV2URI "${QUELLION_LV2_URI}"
+    VST3_CATEGORIES Fx EQ
+    FORMATS ${QUELLION_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_sources(Quellion PRIVATE
+    plugin/PluginProcessor.cpp
+    plugin/PluginEditor.cpp)
+
+target_include_directories(Quellion PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/plugin")
+
+target_compile_definitions(Quellion
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        # Debian's JUCE drops the LV2URI argument on the way to the plug-in code; without this
+        # the plug-in announces its bare name as URI and LV2 hosts cannot find it.
+        JucePlugin_LV2URI="${QUELLION_LV2_URI}")
+
+target_link_libraries(Quellion
+    PRIVATE
+        juce::juce_audio_utils
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags
+        juce::juce_recommended_warning_flags)
+
+# Everything else that links the shared code sees the JUCE module headers the same way the
+# format wrappers do.
+function(quellion_link_shared_code target)
+    target_link_libraries(${target} PRIVATE Quellion)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quellion,INCLUDE_DIRECTORIES>)
+endfunction()

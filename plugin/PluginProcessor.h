@@ -1,0 +1,146 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** Host-visible parameter IDs, in the order the host sees them. */
+namespace ParamIDs
+{
+inline constexpr const char* focus = "focus";
+inline constexpr const char* mode = "mode";
+inline constexpr const char* outputMode = "outputMode";
+inline constexpr const char* inputGain = "inputGain";
+inline constexpr const char* autoGain = "autoGain";
+inline constexpr const char* ecoMode = "ecoMode";
+inline constexpr const char* focusGuide = "focusGuide";
+inline constexpr const char* focusFollowing = "focusFollowing";
+} // namespace ParamIDs
+
+/** One-pole envelope follower state: separate coefficients for rising and falling input. */
+struct EnvelopeFollower
+{
+    float envelope = 0.0f;
+    float attackCoeff = 0.0f;
+    float releaseCoeff = 0.0f;
+};
+
+/** The engine's per-band picture of the last processed block. */
+struct FocusMapBand
+{
+    float level = 0.0f;
+    float transient = 0.0f;
+    float buildup = 0.0f;
+};
+
+/** The six constants that make up one processing mode. */
+struct ModeConfig
+{
+    float lowMidCutDb = 0.0f;
+    float presenceBoostDb = 0.0f;
+    float highBoostDb = 0.0f;
+    float midCutDb = 0.0f;
+    float buildupThreshold = 0.0f;
+    float brightnessTarget = 0.0f;
+};
+
+class QuellionAudioProcessor : public juce::AudioProcessor
+{
+public:
+    enum class Mode
+    {
+        Soft = 0,
+        Balanced = 1,
+        Strong = 2
+    };
+
+    QuellionAudioProcessor();
+    ~QuellionAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    float getInputGainDb() const;
+    bool getAutoGainEnabled() const;
+    bool getEcoModeEnabled() const;
+    bool getFocusGuideEnabled() const;
+    bool getFocusFollowingEnabled() const;
+    Mode getCurrentMode() const;
+    int getCurrentOutputMode() const;
+    float getFocusNormalised() const;
+
+    /** The constants of the mode currently selected by the "mode" parameter. */
+    ModeConfig getModeConfig() const;
+
+    //==============================================================================
+    // Parameter state, shared with the editor's attachments.
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Engine state: touched only by the processing thread.
+    std::array<juce::IIRFilter, 6> analysisFilters;
+    std::array<EnvelopeFollower, 6> fastEnvelopes {};
+    std::array<EnvelopeFollower, 6> slowEnvelopes {};
+    std::array<FocusMapBand, 6> focusMap {};
+    std::array<juce::IIRFilter, 10> dynamicFilters; // band-major: band 0 ch 0, band 0 ch 1, band 1 ch 0, ...
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> autoGainSmoother { 0.0f };
+    double currentSampleRate = 44100.0;
+
+    // Readouts published to the editor: single atomic values, no locks.
+    std::atomic<float> inputLevelLeft { 0.0f };
+    std::atomic<float> inputLevelRight { 0.0f };
+    std::atomic<float> outputLevelLeft { 0.0f };
+    std::atomic<float> outputLevelRight { 0.0f };
+    std::atomic<float> guideLow { 0.15f };
+    std::atomic<float> guideHigh { 0.7f };
+    std::atomic<float> guideAmount { 0.0f };
+    std::atomic<float> followedFocusPercent { 25.0f };
+    std::atomic<int> readoutSerial { 0 };
+
+    // Block-rate control state.
+    std::array<float, 5> dynamicGainsDb { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    float autoGainDb = 0.0f;
+    std::array<float, 5> dynamicFrequencies { 320.0f, 2600.0f, 4200.0f, 520.0f, 920.0f };
+    float guideCentre = 0.0f;
+    float guideQuietTime = 10.0f;
+    float followedFocus = 0.25f;
+    float lastFocusValue = 0.25f;
+    float anchorFocus = 0.25f;
+    float anchorGuideCentre = 0.5f;
+    float mixDensity = 0.0f;
+
+private:
+    float rawParameter (const char* parameterId) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellionAudioProcessor)
+};

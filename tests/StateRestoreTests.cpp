@@ -1,0 +1,289 @@
+// Saving and restoring the host's state, including every kind of damaged state a host or a
+// corrupted project file can hand back.
+
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+const char* const allIds[] = { "focus", "mode", "outputMode", "inputGain", "autoGain", "ecoMode", "focusGuide", "focusFollowing" };
+
+void setRaw (QuellionAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float raw (const QuellionAudioProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+std::array<float, 8> snapshot (const QuellionAudioProcessor& p)
+{
+    std::array<float, 8> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = raw (p, allIds[i]);
+    return values;
+}
+
+juce::MemoryBlock save (QuellionAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (QuellionAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock wrapXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    const auto xml = juce::parseXML (xmlText);
+    if (xml != nullptr)
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+juce::String paramXml (const char* id, const juce::String& value)
+{
+    return juce::String ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
+}
+
+void expectAllInRangeAndFinite (const QuellionAudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto value = raw (p, ranged->getParameterID().toRawUTF8());
+        ASSERT_TRUE (std::isfinite (value)) << ranged->getParameterID();
+        ASSERT_GE (value, ranged->getNormalisableRange().start) << ranged->getParameterID();
+        ASSERT_LE (value, ranged->getNormalisableRange().end) << ranged->getParameterID();
+        ASSERT_TRUE (std::isfinite (parameter->getValue()));
+    }
+}
+} // namespace
+
+TEST (StateRestore, RoundTripReproducesAllEightValuesExactly)
+{
+    QuellionAudioProcessor source;
+    setRaw (source, "focus", 63.27f);
+    setRaw (source, "mode", 2.0f);
+    setRaw (source, "inputGain", -7.53f);
+    setRaw (source, "autoGain", 0.0f);
+    setRaw (source, "ecoMode", 1.0f);
+    setRaw (source, "focusGuide", 0.0f);
+    setRaw (source, "focusFollowing", 0.0f);
+
+    const auto block = save (source);
+    ASSERT_GT (block.getSize(), 0u);
+
+    QuellionAudioProcessor target;
+    restore (target, block);
+
+    EXPECT_EQ (snapshot (target), snapshot (source));
+    EXPECT_EQ (target.getCurrentMode(), QuellionAudioProcessor::Mode::Strong);
+}
+
+TEST (StateRestore, SavedFormatIsParameterTreeXml)
+{
+    QuellionAudioProcessor processor;
+    const auto block = save (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PARAMETERS"));
+
+    int count = 0;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        ++count;
+    }
+    EXPECT_EQ (count, 8);
+
+    auto* focus = xml->getChildByAttribute ("id", "focus");
+    ASSERT_NE (focus, nullptr);
+    EXPECT_DOUBLE_EQ (focus->getDoubleAttribute ("value"), 25.0);
+    EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "mode")->getDoubleAttribute ("value"), 1.0);
+}
+
+TEST (StateRestore, SaveThenRestoreIntoSameInstanceIsStable)
+{
+    QuellionAudioProcessor processor;
+    setRaw (processor, "focus", 12.34f);
+    const auto before = snapshot (processor);
+    restore (processor, save (processor));
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+struct BadBlockCase
+{
+    const char* name;
+    juce::MemoryBlock block;
+};
+
+TEST (StateRestore, UnusableBlocksChangeNothing)
+{
+    std::vector<BadBlockCase> cases;
+    cases.push_back ({ "empty", {} });
+    cases.push_back ({ "other root tag", wrapXml ("<SOMETHINGELSE>" + paramXml ("focus", "90") + "</SOMETHINGELSE>") });
+    cases.push_back ({ "plain text", juce::MemoryBlock ("hello world", 11) });
+    cases.push_back ({ "raw xml without wrapper", juce::MemoryBlock ("<PARAMETERS/>", 13) });
+
+    {
+        QuellionAudioProcessor donor;
+        setRaw (donor, "focus", 90.0f);
+        auto full = save (donor);
+        cases.push_back ({ "truncated to header", juce::MemoryBlock (full.getData(), 8) });
+        cases.push_back ({ "truncated midway", juce::MemoryBlock (full.getData(), full.getSize() / 2) });
+        cases.push_back ({ "truncated by one byte", juce::MemoryBlock (full.getData(), full.getSize() - 1) });
+    }
+
+    for (auto& c : cases)
+    {
+        QuellionAudioProcessor processor;
+        setRaw (processor, "focus", 40.0f);
+        setRaw (processor, "mode", 0.0f);
+        const auto before = snapshot (processor);
+
+        restore (processor, c.block);
+        EXPECT_EQ (snapshot (processor), before) << c.name;
+    }
+
+    QuellionAudioProcessor processor;
+    const auto before = snapshot (processor);
+    processor.setStateInformation (nullptr, 0);
+    processor.setStateInformation (nullptr, 100);
+    const char byte = 'x';
+    processor.setStateInformation (&byte, -5);
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+struct BadValueCase
+{
+    const char* id;
+    const char* savedValue;
+    float expected; // what the parameter should hold afterwards; NAN = unchanged
+};
+
+TEST (StateRestore, BadValuesAreIgnoredOrLimited)
+{
+    const auto unchanged = std::numeric_limits<float>::quiet_NaN();
+
+    const BadValueCase cases[] = {
+        { "focus", "nan", unchanged },        { "focus", "inf", unchanged },        { "focus", "-inf", unchanged },
+        { "focus", "1e40", 100.0f },          { "focus", "1e400", unchanged },      { "focus", "abc", unchanged },
+        { "focus", "", unchanged },           { "focus", "12abc", unchanged },      { "focus", "-5", 0.0f },
+        { "focus", "150", 100.0f },           { "focus", "33.5", 33.5f },           { "inputGain", "nan", unchanged },
+        { "inputGain", "-1e30", -24.0f },     { "inputGain", "99", 24.0f },         { "inputGain", "3.5", 3.5f },
+        { "mode", "7", 2.0f },                { "mode", "-3", 0.0f },               { "mode", "nan", unchanged },
+        { "mode", "2", 2.0f },                { "autoGain", "inf", unchanged },     { "autoGain", "0", 0.0f },
+        { "ecoMode", "5", 1.0f },             { "focusGuide", "-1", 0.0f },         { "focusFollowing", "NaN", unchanged },
+        { "outputMode", "3", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuellionAudioProcessor processor;
+        setRaw (processor, "focus", 40.0f);
+        setRaw (processor, "inputGain", -2.0f);
+        setRaw (processor, "mode", 1.0f);
+        const auto before = raw (processor, c.id);
+
+        restore (processor, wrapXml ("<PARAMETERS>" + paramXml (c.id, c.savedValue) + "</PARAMETERS>"));
+
+        const auto after = raw (processor, c.id);
+        const auto label = juce::String (c.id) + " = \"" + c.savedValue + "\"";
+        if (std::isnan (c.expected))
+            EXPECT_EQ (after, before) << label;
+        else
+            EXPECT_FLOAT_EQ (after, c.expected) << label;
+
+        expectAllInRangeAndFinite (processor);
+    }
+}
+
+TEST (StateRestore, PartialStateKeepsTheOtherValues)
+{
+    QuellionAudioProcessor processor;
+    setRaw (processor, "focus", 70.0f);
+    setRaw (processor, "ecoMode", 1.0f);
+
+    restore (processor, wrapXml ("<PARAMETERS>" + paramXml ("mode", "2") + "<PARAM id=\"focus\"/><PARAM id=\"unknown\" value=\"3\"/></PARAMETERS>"));
+
+    EXPECT_FLOAT_EQ (raw (processor, "mode"), 2.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "focus"), 70.0f) << "a PARAM without a value keeps the current value";
+    EXPECT_FLOAT_EQ (raw (processor, "ecoMode"), 1.0f);
+}
+
+TEST (StateRestore, FuzzedStatesNeverBreakTheParameters)
+{
+    std::mt19937 rng (20261212);
+    std::uniform_int_distribution<int> byte (0, 255);
+
+    QuellionAudioProcessor donor;
+    setRaw (donor, "focus", 55.5f);
+    setRaw (donor, "inputGain", 4.0f);
+    const auto valid = save (donor);
+
+    const char* const nastyValues[] = { "nan", "inf", "-inf", "1e40", "-1e40", "", "x", "0x10", "1e-45", "3.4e38", "  7  ", "1,5" };
+    std::uniform_int_distribution<size_t> pickValue (0, std::size (nastyValues) - 1);
+    std::uniform_int_distribution<size_t> pickId (0, std::size (allIds) - 1);
+
+    QuellionAudioProcessor processor;
+
+    for (int iteration = 0; iteration < 3000; ++iteration)
+    {
+        juce::MemoryBlock block;
+
+        switch (iteration % 4)
+        {
+            case 0: // random bytes of random length
+            {
+                const auto length = (size_t) std::uniform_int_distribution<int> (0, 300) (rng);
+                block.setSize (length);
+                for (size_t i = 0; i < length; ++i)
+                    block[i] = (char) byte (rng);
+                break;
+            }
+            case 1: // a valid state with a few bytes flipped
+            {
+                block = valid;
+                const auto flips = std::uniform_int_distribution<int> (1, 6) (rng);
+                for (int f = 0; f < flips; ++f)
+                    block[std::uniform_int_distribution<size_t> (0, block.getSize() - 1) (rng)] = (char) byte (rng);
+                break;
+            }
+            case 2: // a valid state cut short
+                block = juce::MemoryBlock (valid.getData(), std::uniform_int_distribution<size_t> (0, valid.getSize()) (rng));
+                break;
+            default: // well-formed XML carrying hostile values
+            {
+                juce::String xml ("<PARAMETERS>");
+                for (int k = 0; k < 4; ++k)
+                    xml << paramXml (allIds[pickId (rng)], nastyValues[pickValue (rng)]);
+                xml << "</PARAMETERS>";
+                block = wrapXml (xml);
+                break;
+            }
+        }
+
+        restore (processor, block);
+        expectAllInRangeAndFinite (processor);
+        if (testing::Test::HasFatalFailure())
+            FAIL() << "iteration " << iteration;
+    }
+
+    // The processor still saves and restores normally afterwards.
+    QuellionAudioProcessor fresh;
+    restore (fresh, save (processor));
+    EXPECT_EQ (snapshot (fresh), snapshot (processor));
+}

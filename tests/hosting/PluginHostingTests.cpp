@@ -1,0 +1,236 @@
+// The built VST3 and LV2 bundles as a host sees them: loaded through JUCE's plug-in hosting,
+// never through the processor class.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string formatName (const testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+std::unique_ptr<juce::AudioPluginFormat> makeFormat (Format format)
+{
+    if (format == Format::vst3)
+        return std::make_unique<juce::VST3PluginFormat>();
+
+    return std::make_unique<juce::LV2PluginFormat>();
+}
+
+/** Finds the plug-in in the freshly built bundle, the way a host's scan would. */
+std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format, Format kind)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    if (kind == Format::vst3)
+    {
+        format.findAllTypesForFile (found, QUELLION_VST3_BUNDLE);
+    }
+    else
+    {
+        // Scan the folder that holds the built bundle, then look the plug-in up by its URI.
+        const auto bundleFolder = juce::File (QUELLION_LV2_BUNDLE).getParentDirectory();
+        format.searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), true, false);
+        format.findAllTypesForFile (found, QUELLION_LV2_URI);
+    }
+
+    if (found.isEmpty())
+        return nullptr;
+
+    return std::make_unique<juce::PluginDescription> (*found.getFirst());
+}
+
+struct ExpectedParameter
+{
+    const char* name;
+    float defaultNormalised;
+    const char* textAtMinimum;
+    const char* textAtMaximum;
+};
+
+// The eight parameters in host index order. Texts are what the plug-in itself reports.
+const ExpectedParameter expectedParameters[] = {
+    { "Focus", 0.25f, "0.00", "100.00" },
+    { "Mode", 0.5f, "Soft", "Strong" },
+    { "Output", 0.0f, "Processed", "Processed" },
+    { "Input Gain", 0.5f, "-24.0 dB", "24.0 dB" },
+    { "Auto Gain", 1.0f, "Off", "On" },
+    { "Eco Mode", 0.0f, "Off", "On" },
+    { "Focus Guide", 1.0f, "Off", "On" },
+    { "Focus Following", 1.0f, "Off", "On" },
+};
+
+class HostedPlugin : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        format = makeFormat (GetParam());
+        description = describe (*format, GetParam());
+        ASSERT_NE (description, nullptr) << "the built bundle was not found by the host scan";
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (*description, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    std::unique_ptr<juce::PluginDescription> description;
+};
+} // namespace
+
+TEST_P (HostedPlugin, IdentityAsScanned)
+{
+    EXPECT_EQ (description->name, "Quellion");
+    EXPECT_EQ (description->manufacturerName, "Kestrune");
+    EXPECT_FALSE (description->isInstrument);
+    EXPECT_EQ (description->numInputChannels, 2);
+    EXPECT_EQ (description->numOutputChannels, 2);
+
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (description->version, "1.0.0");
+        EXPECT_TRUE (description->category.contains ("Fx")) << description->category;
+        EXPECT_TRUE (description->category.contains ("EQ")) << description->category;
+    }
+}
+
+TEST_P (HostedPlugin, InstanceReportsNameLatencyTailAndMidi)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Quellion");
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+}
+
+TEST_P (HostedPlugin, EightParametersInOrderWithNamesDefaultsAndTexts)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 8);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto& e = expectedParameters[i];
+        auto* p = parameters[i];
+
+        EXPECT_EQ (p->getName (100), e.name) << i;
+        EXPECT_NEAR (p->getDefaultValue(), e.defaultNormalised, 1.0e-6f) << e.name;
+        EXPECT_NEAR (p->getValue(), e.defaultNormalised, 1.0e-6f) << e.name;
+        EXPECT_TRUE (p->isAutomatable()) << e.name;
+
+        if (GetParam() == Format::vst3)
+        {
+            EXPECT_EQ (p->getText (0.0f, 100), e.textAtMinimum) << e.name;
+            EXPECT_EQ (p->getText (1.0f, 100), e.textAtMaximum) << e.name;
+        }
+    }
+
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (parameters[0]->getCurrentValueAsText(), "25.00");
+        EXPECT_EQ (parameters[1]->getCurrentValueAsText(), "Balanced");
+        EXPECT_EQ (parameters[3]->getCurrentValueAsText(), "0.0 dB");
+        EXPECT_NEAR (parameters[3]->getValueForText ("-6 dB"), 0.375f, 1.0e-6f);
+        EXPECT_EQ (parameters[1]->getNumSteps(), 3);
+    }
+}
+
+TEST_P (HostedPlugin, AcceptsMonoAndStereoOnly)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+
+    using Set = juce::AudioChannelSet;
+    auto layoutOf = [] (Set in, Set out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return layout;
+    };
+
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+
+    if (GetParam() == Format::vst3)
+        EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::mono())));
+
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::create5point1(), Set::create5point1())));
+}
+
+TEST_P (HostedPlugin, StateSavedByOneInstanceRestoresIntoAFreshOne)
+{
+    auto source = instantiate();
+    ASSERT_NE (source, nullptr);
+
+    const float changed[] = { 0.6327f, 1.0f, 0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f };
+    for (int i = 0; i < 8; ++i)
+        source->getParameters()[i]->setValueNotifyingHost (changed[i]);
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto target = instantiate();
+    ASSERT_NE (target, nullptr);
+    target->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR (target->getParameters()[i]->getValue(), source->getParameters()[i]->getValue(), 1.0e-6f)
+            << expectedParameters[i].name;
+
+    EXPECT_NEAR (target->getParameters()[0]->getValue(), 0.6327f, 1.0e-4f);
+}
+
+TEST_P (HostedPlugin, ProcessesAudioToFiniteOutput)
+{
+    auto instance = instantiate (44100.0, 256);
+    ASSERT_NE (instance, nullptr);
+
+    instance->prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (block * 256 + i) + (float) c));
+
+        instance->processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+    }
+
+    EXPECT_GT (buffer.getMagnitude (0, 256), 0.05f) << "the plug-in passes audio";
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3, Format::lv2), formatName);
