@@ -22,6 +22,21 @@ float inputGainFromText (const juce::String& text)
     return text.getFloatValue();
 }
 
+/** A choice parameter offering a single choice. The framework normalises a choice index by
+    dividing by (number of choices - 1), which for one choice is 0 / 0: hosts would read NaN as
+    the parameter's value and default. Its only meaningful normalised value is 0. */
+class SingleChoiceParameter final : public juce::AudioParameterChoice
+{
+public:
+    using juce::AudioParameterChoice::AudioParameterChoice;
+
+private:
+    float getValue() const override { return 0.0f; }
+    void setValue (float) override {}
+    float getDefaultValue() const override { return 0.0f; }
+    float getValueForText (const juce::String&) const override { return 0.0f; }
+};
+
 /** Parses a saved parameter value strictly: the whole text must be one finite number. */
 bool parseSavedValue (const juce::var& saved, double& result)
 {
@@ -69,8 +84,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuellionAudioProcessor::crea
     layout.add (std::make_unique<AudioParameterChoice> (makeParameterId (ParamIDs::mode), "Mode",
                                                         StringArray { "Soft", "Balanced", "Strong" }, 1));
 
-    layout.add (std::make_unique<AudioParameterChoice> (makeParameterId (ParamIDs::outputMode), "Output",
-                                                        StringArray { "Processed" }, 0));
+    layout.add (std::make_unique<SingleChoiceParameter> (makeParameterId (ParamIDs::outputMode), "Output",
+                                                         StringArray { "Processed" }, 0));
 
     layout.add (std::make_unique<AudioParameterFloat> (makeParameterId (ParamIDs::inputGain), "Input Gain",
                                                        NormalisableRange<float> (-24.0f, 24.0f, 0.01f, 1.0f), 0.0f,
