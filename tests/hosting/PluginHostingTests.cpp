@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -90,6 +92,20 @@ protected:
         return instance;
     }
 
+    /** Lets parameter changes travel between host and plug-in: some formats (LV2) exchange
+        parameter values only while the plug-in runs. */
+    static void runBriefly (juce::AudioPluginInstance& instance)
+    {
+        instance.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 2; ++block)
+        {
+            buffer.clear();
+            instance.processBlock (buffer, midi);
+        }
+    }
+
     std::unique_ptr<juce::AudioPluginFormat> format;
     std::unique_ptr<juce::PluginDescription> description;
 };
@@ -124,30 +140,73 @@ TEST_P (HostedPlugin, InstanceReportsNameLatencyTailAndMidi)
     EXPECT_TRUE (instance->hasEditor());
 }
 
-TEST_P (HostedPlugin, EightParametersInOrderWithNamesDefaultsAndTexts)
+/** The plug-in's eight parameters as the host presents them, in the plug-in's index order.
+    VST3 keeps that order itself; LV2 declares parameters as an unordered set, which JUCE's host
+    presents sorted, so there they are matched by name. A wrapper may add its own bypass. */
+static std::vector<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& instance, Format format)
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+    const auto& all = instance.getParameters();
+
+    for (const auto& e : expectedParameters)
+    {
+        juce::AudioProcessorParameter* match = nullptr;
+
+        if (format == Format::vst3)
+            match = all[(int) result.size()];
+        else
+            for (auto* p : all)
+                if (p->getName (100) == e.name)
+                    match = p;
+
+        result.push_back (match);
+    }
+
+    return result;
+}
+
+TEST_P (HostedPlugin, EightParametersWithNamesDefaultsAndTexts)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
 
-    const auto& parameters = instance->getParameters();
-    ASSERT_EQ (parameters.size(), 8);
+    const auto& all = instance->getParameters();
+    juce::StringArray names;
+    for (auto* p : all)
+        names.add (p->getName (100));
 
-    for (int i = 0; i < 8; ++i)
+    ASSERT_GE (all.size(), 8) << names.joinIntoString (", ");
+    ASSERT_LE (all.size(), 9) << names.joinIntoString (", ");
+
+    const auto parameters = pluginParameters (*instance, GetParam());
+
+    for (size_t i = 0; i < parameters.size(); ++i)
     {
         const auto& e = expectedParameters[i];
         auto* p = parameters[i];
+        ASSERT_NE (p, nullptr) << e.name << " missing from: " << names.joinIntoString (", ");
 
-        EXPECT_EQ (p->getName (100), e.name) << i;
+        EXPECT_EQ (p->getName (100), e.name) << "index " << i << " of " << names.joinIntoString (", ");
+        EXPECT_TRUE (p->isAutomatable()) << e.name;
+
+        // The single-choice output parameter has no span to normalise over; only VST3 defines
+        // its value, LV2 leaves it to the host's arithmetic.
+        if (GetParam() == Format::lv2 && juce::String (e.name) == "Output")
+            continue;
+
         EXPECT_NEAR (p->getDefaultValue(), e.defaultNormalised, 1.0e-6f) << e.name;
         EXPECT_NEAR (p->getValue(), e.defaultNormalised, 1.0e-6f) << e.name;
-        EXPECT_TRUE (p->isAutomatable()) << e.name;
 
         if (GetParam() == Format::vst3)
         {
-            EXPECT_EQ (p->getText (0.0f, 100), e.textAtMinimum) << e.name;
-            EXPECT_EQ (p->getText (1.0f, 100), e.textAtMaximum) << e.name;
+            EXPECT_EQ (p->getText (0.0f, 100), juce::String (e.textAtMinimum)) << e.name;
+            EXPECT_EQ (p->getText (1.0f, 100), juce::String (e.textAtMaximum)) << e.name;
         }
     }
+
+    for (int i = 0; i < all.size(); ++i)
+        if (std::find (parameters.begin(), parameters.end(), all[i]) == parameters.end())
+            EXPECT_TRUE (names[i].containsIgnoreCase ("bypass")) << "unexpected extra parameter " << names[i];
 
     if (GetParam() == Format::vst3)
     {
@@ -189,8 +248,12 @@ TEST_P (HostedPlugin, StateSavedByOneInstanceRestoresIntoAFreshOne)
     ASSERT_NE (source, nullptr);
 
     const float changed[] = { 0.6327f, 1.0f, 0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f };
-    for (int i = 0; i < 8; ++i)
-        source->getParameters()[i]->setValueNotifyingHost (changed[i]);
+    const auto sourceParameters = pluginParameters (*source, GetParam());
+    for (size_t i = 0; i < 8; ++i)
+        if (i != 2) // the single-choice output parameter cannot change
+            sourceParameters[i]->setValueNotifyingHost (changed[i]);
+
+    runBriefly (*source);
 
     juce::MemoryBlock state;
     source->getStateInformation (state);
@@ -198,13 +261,14 @@ TEST_P (HostedPlugin, StateSavedByOneInstanceRestoresIntoAFreshOne)
 
     auto target = instantiate();
     ASSERT_NE (target, nullptr);
+    runBriefly (*target);
     target->setStateInformation (state.getData(), (int) state.getSize());
+    runBriefly (*target);
 
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR (target->getParameters()[i]->getValue(), source->getParameters()[i]->getValue(), 1.0e-6f)
-            << expectedParameters[i].name;
-
-    EXPECT_NEAR (target->getParameters()[0]->getValue(), 0.6327f, 1.0e-4f);
+    const auto targetParameters = pluginParameters (*target, GetParam());
+    for (size_t i = 0; i < 8; ++i)
+        if (i != 2)
+            EXPECT_NEAR (targetParameters[i]->getValue(), changed[i], 1.0e-4f) << expectedParameters[i].name;
 }
 
 TEST_P (HostedPlugin, ProcessesAudioToFiniteOutput)

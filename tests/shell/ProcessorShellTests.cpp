@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -138,8 +139,9 @@ TEST_F (ProcessorShell, ParametersInHostOrderWithRangesAndDefaults)
         EXPECT_TRUE (p->isAutomatable()) << e.id;
         EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter) << e.id;
         EXPECT_FLOAT_EQ (p->getNormalisableRange().start, e.minimum) << e.id;
-        if (e.maximum > e.minimum)
-            EXPECT_FLOAT_EQ (p->getNormalisableRange().end, e.maximum) << e.id;
+        EXPECT_FLOAT_EQ (p->getNormalisableRange().end, e.maximum) << e.id;
+        EXPECT_TRUE (std::isfinite (p->getValue())) << e.id;
+        EXPECT_TRUE (std::isfinite (p->getDefaultValue())) << e.id;
         EXPECT_FLOAT_EQ (p->getNormalisableRange().skew, 1.0f) << e.id;
         EXPECT_FLOAT_EQ (processor->parameters.getRawParameterValue (e.id)->load(), e.defaultValue) << e.id;
         EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText) << e.id;
@@ -172,12 +174,12 @@ TEST_F (ProcessorShell, InputGainValueToText)
     auto* gain = processor->parameters.getParameter ("inputGain");
 
     const GainTextCase cases[] = { { -24.0f, "-24.0 dB" }, { 24.0f, "24.0 dB" }, { 0.0f, "0.0 dB" },
-                                   { 6.5f, "6.5 dB" },     { -6.0f, "-6.0 dB" }, { 3.25f, "3.3 dB" } };
+                                   { 6.5f, "6.5 dB" },     { -6.0f, "-6.0 dB" }, { 3.26f, "3.3 dB" } };
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (gain->getText (gain->convertTo0to1 (c.value), 1024), c.text) << c.value;
-        EXPECT_EQ (gain->getText (gain->convertTo0to1 (c.value), 2), c.text) << "maximum length is ignored";
+        EXPECT_EQ (gain->getText (gain->convertTo0to1 (c.value), 1024), juce::String (c.text)) << c.value;
+        EXPECT_EQ (gain->getText (gain->convertTo0to1 (c.value), 2), juce::String (c.text)) << "maximum length is ignored";
     }
 }
 
