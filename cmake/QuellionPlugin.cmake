@@ -18,8 +18,8 @@ juce_add_plugin(Quellion
     BUNDLE_ID "com.kestrune.quellion"
     PLUGIN_MANUFACTURER_CODE Kstr
     PLUGIN_CODE Qlln
-    # JUCE always exports JuceAUFactory; the prefix adds QuellionAUFactory beside it.
-    AU_EXPORT_PREFIX Quellion
+    # The AU wrapper exports JuceAUFactory and <prefix>Factory: QuellionAUFactory.
+    AU_EXPORT_PREFIX QuellionAU
     AU_MAIN_TYPE kAudioUnitType_Effect
     LV2URI "${QUELLION_LV2_URI}"
     VST3_CATEGORIES Fx EQ
