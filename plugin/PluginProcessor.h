@@ -103,6 +103,57 @@ public:
     ModeConfig getModeConfig() const;
 
     //==============================================================================
+    // Engine steps. They run on the processing thread only (from prepareToPlay, reset and
+    // processBlock); they are public so that each one can be exercised on its own.
+
+    /** Designs the six analysis filters for currentSampleRate and clears their state. */
+    void updateStaticFilters();
+
+    /** Designs all ten dynamic peak filters: five gains in dB, then five centre frequencies in
+        Hz, each in band-index order (320, 2600, 4200, 520, 920 Hz bands). */
+    void updateDynamicFilters (float gainDb0, float gainDb1, float gainDb2, float gainDb3, float gainDb4,
+                               float frequency0, float frequency1, float frequency2, float frequency3, float frequency4);
+
+    /** Replaces the focus map with the block's per-band level and transient sums. */
+    void updateFocusMapFromBlock (const std::array<float, 6>& levelSums, const std::array<float, 6>& transientSums, int numSamples);
+    void resetFocusMap();
+
+    /** What focus following hands on to the dynamic band targets. */
+    struct FocusFollowingResult
+    {
+        float shapedFocus = 0.0f;
+        float following = 0.0f; // 1 while focus following is on, else 0
+    };
+
+    /** One block of focus following: updates followedFocus and publishes followedFocusPercent. */
+    FocusFollowingResult updateFocusFollowing (int numSamples, float inputPeak);
+
+    /** One block of the dynamic band targets: updates mixDensity, the band gains and frequencies,
+        designs the dynamic filters and returns the block's focus need. */
+    float updateDynamicTargets (const ModeConfig& profile, float shapedFocus, float following, int numSamples);
+
+    /** Points the auto-gain ramp at the compensation left by the previous block. */
+    void updateAutoGainTarget();
+
+    /** Moves autoGainDb from the block's measurements, after the filter pass. */
+    void updateAutoGain (float inputRms, float filteredRms, float inputPeak, float filteredPeak, int numSamples);
+
+    void updateFocusGuide (float focusNeed, float inputPeak, int numSamples);
+    void updateMeters (float inputLeft, float inputRight, float outputLeft, float outputRight);
+
+    /** Brings every piece of running state back to its starting values after a block in which
+        a non-finite value turned up. */
+    void recoverFromNonFiniteState();
+
+    /** Silences the processed channels of a block that carried a non-finite value, recovers the
+        engine and still publishes the block as processed. */
+    void silenceAfterNonFiniteBlock (juce::AudioBuffer<float>& buffer, int processed, int numSamples);
+
+    /** Sets a smoother's target unless it is the same target within one float epsilon
+        (relative) or the smallest normal float (absolute), so a running ramp is left alone. */
+    static void setSmootherTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, float newTarget);
+
+    //==============================================================================
     // Parameter state, shared with the editor's attachments.
     juce::AudioProcessorValueTreeState parameters;
 
@@ -141,6 +192,9 @@ public:
 
 private:
     float rawParameter (const char* parameterId) const;
+
+    /** The "focus" parameter as a 0..1 fraction; a non-finite raw value counts as 0. */
+    float readFocusFraction() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellionAudioProcessor)
 };
