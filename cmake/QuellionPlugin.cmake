@@ -62,6 +62,10 @@ target_link_libraries(Quellion
         juce::juce_recommended_lto_flags
         juce::juce_recommended_warning_flags)
 
+# The embedded artwork and fonts (BinaryData), visible to everything that links the shared code.
+include("${CMAKE_CURRENT_LIST_DIR}/QuellionResources.cmake")
+target_link_libraries(Quellion PUBLIC QuellionBinaryData)
+
 # Everything else that links the shared code sees the JUCE module headers the same way the
 # format wrappers do.
 function(quellion_link_shared_code target)

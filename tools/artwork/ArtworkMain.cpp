@@ -1,0 +1,78 @@
+// quellion_artwork: renders the panel's images into a folder.
+//
+//   quellion_artwork --output <dir> [--no-preview]
+//
+// Writes every embedded image under its resource file name into <dir>, and the assembled
+// panel at the editor's size and at twice that size into <dir>/preview. The output depends on
+// nothing but this code and the embedded fonts, so regenerating reproduces the files exactly.
+
+#include "PaintKit.h"
+#include "PanelArtwork.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: quellion_artwork --output <dir> [--no-preview]\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::String outputPath;
+    bool withPreview = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--output" && i + 1 < argc)
+            outputPath = argv[++i];
+        else if (arg == "--no-preview")
+            withPreview = false;
+        else
+            return usage();
+    }
+    if (outputPath.isEmpty())
+        return usage();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
+    if (! output.createDirectory())
+    {
+        std::cerr << "quellion_artwork: cannot create " << output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    const auto images = artwork::renderAllImages();
+    for (const auto& entry : images)
+    {
+        if (! artwork::writePng (entry.image, output.getChildFile (entry.fileName)))
+        {
+            std::cerr << "quellion_artwork: cannot write " << entry.fileName << "\n";
+            return 1;
+        }
+    }
+    std::cout << "wrote " << images.size() << " images to " << output.getFullPathName() << "\n";
+
+    if (withPreview)
+    {
+        const auto previewDir = output.getChildFile ("preview");
+        previewDir.createDirectory();
+        for (int factor = 1; factor <= 2; ++factor)
+        {
+            const int w = 288 * factor, h = 615 * factor;
+            const auto file = previewDir.getChildFile ("quellion_panel_" + juce::String (w) + "x" + juce::String (h) + ".png");
+            if (! artwork::writePng (artwork::renderPreview (images, w, h), file))
+            {
+                std::cerr << "quellion_artwork: cannot write " << file.getFileName() << "\n";
+                return 1;
+            }
+        }
+        std::cout << "wrote previews to " << previewDir.getFullPathName() << "\n";
+    }
+    return 0;
+}
