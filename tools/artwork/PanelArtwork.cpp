@@ -164,15 +164,15 @@ void paintProductWordmark (Canvas& canvas, Rect box, bool withShadow)
     all.applyTransform (transform);
     first.applyTransform (transform);
     rest.applyTransform (transform);
-    const auto ink = all.getBounds();
+    const auto bounds = all.getBounds();
 
     if (withShadow)
-        dropShadow (canvas, all, juce::Colours::black.withAlpha (0.7f), ink.getHeight() * 0.05f, { 0, ink.getHeight() * 0.05f });
+        dropShadow (canvas, all, juce::Colours::black.withAlpha (0.7f), bounds.getHeight() * 0.05f, { 0, bounds.getHeight() * 0.05f });
 
     Painter g (canvas);
-    g->setGradientFill (vertical (Colour (0xFFF7F9FA), ink.getY(), Colour (0xFFA9B0B6), ink.getBottom()));
+    g->setGradientFill (vertical (Colour (0xFFF7F9FA), bounds.getY(), Colour (0xFFA9B0B6), bounds.getBottom()));
     g->fillPath (rest);
-    g->setGradientFill (vertical (Colour (0xFF9BFFEE), ink.getY(), Colour (0xFF3FC9B0), ink.getBottom()));
+    g->setGradientFill (vertical (Colour (0xFF9BFFEE), bounds.getY(), Colour (0xFF3FC9B0), bounds.getBottom()));
     g->fillPath (first);
 }
 
@@ -208,9 +208,9 @@ void paintBrandMark (Canvas& canvas, Rect box)
     const auto font = makeFont (spartanBlack(), 100.0f, 0.16f);
     auto text = textPath ("ORBEL", { 0, 0, 2000, 200 }, font, juce::Justification::left);
     text = fitted (text, box);
-    const auto ink = text.getBounds();
+    const auto bounds = text.getBounds();
     Painter g (canvas);
-    g->setGradientFill (vertical (Colour (0xFF6BEA78), ink.getY(), Colour (0xFF2E9F3B), ink.getBottom()));
+    g->setGradientFill (vertical (Colour (0xFF6BEA78), bounds.getY(), Colour (0xFF2E9F3B), bounds.getBottom()));
     g->fillPath (text);
 }
 
@@ -769,8 +769,8 @@ std::vector<NamedImage> renderAllImages()
     add ("ql_button_backplate_nonac_075.png", paintBackplateButton (false));
     add ("ql_button_backplate_ac_075.png", paintBackplateButton (true));
 
-    struct ButtonSpec { const char* name; Rect area; const char* legend; Badge badge; };
-    const ButtonSpec buttons[] = {
+    struct ButtonLook { const char* name; Rect area; const char* legend; Badge badge; };
+    const ButtonLook buttons[] = {
         { "soft", slice (modeRow, 0, 3), "SOFT", Badge::lamp },
         { "balanced", slice (modeRow, 1, 3), "BALANCED", Badge::lamp },
         { "strong", slice (modeRow, 2, 3), "STRONG", Badge::lamp },
