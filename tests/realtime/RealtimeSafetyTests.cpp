@@ -1,0 +1,331 @@
+// The audio callback must never allocate, free, lock or run with denormals enabled. The hooks in
+// AudioThreadGuard.cpp count those operations on the calling thread while a
+// ScopedAudioThreadCheck is alive; these tests first prove that the counters see each kind of
+// violation, then run processBlock through a long, busy session and require zero.
+
+#include "AudioThreadGuard.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+ #include <xmmintrin.h>
+ #define QUELLION_HAS_MXCSR 1
+#else
+ #define QUELLION_HAS_MXCSR 0
+#endif
+
+namespace
+{
+using rtcheck::Counts;
+using rtcheck::ScopedAudioThreadCheck;
+
+// Volatile sinks keep the optimiser from pairing and removing the deliberate allocations below.
+void* volatile allocationSink = nullptr;
+volatile float mathSink = 0.0f;
+void* (*volatile mallocFunction) (std::size_t) = &std::malloc;
+
+//==============================================================================
+struct Violation
+{
+    const char* name;
+    std::function<void()> action;
+    std::int64_t Counts::*counter;
+};
+
+class CounterSeesViolation : public testing::TestWithParam<Violation>
+{
+};
+
+TEST_P (CounterSeesViolation, InsideTheRegionOnly)
+{
+    ASSERT_TRUE (rtcheck::hooksInstalled()) << "the lock hooks are not the functions the program calls";
+    const auto& violation = GetParam();
+
+    rtcheck::resetCounts();
+    violation.action(); // outside any region: must not count
+    EXPECT_EQ (rtcheck::counts().*violation.counter, 0);
+
+    rtcheck::resetCounts();
+    {
+        ScopedAudioThreadCheck check;
+        violation.action();
+    }
+    EXPECT_GT (rtcheck::counts().*violation.counter, 0) << violation.name << " went unnoticed";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Hooks, CounterSeesViolation,
+    testing::Values (
+        Violation { "operator new", [] { allocationSink = new int (7); delete static_cast<int*> (allocationSink); }, &Counts::newCalls },
+        Violation { "operator delete", [] { allocationSink = new int (7); delete static_cast<int*> (allocationSink); }, &Counts::deleteCalls },
+        Violation { "std::vector growth", [] { std::vector<float> v; v.resize (4096); allocationSink = v.data(); }, &Counts::newCalls },
+        Violation { "malloc", [] { allocationSink = mallocFunction (64); std::free (allocationSink); }, &Counts::mallocCalls },
+        Violation { "free", [] { allocationSink = mallocFunction (64); std::free (allocationSink); }, &Counts::freeCalls },
+        Violation { "juce::String on the heap", [] { juce::String s ("a string long enough to need the heap, not a small buffer"); s << 42; allocationSink = (void*) s.toRawUTF8(); }, &Counts::newCalls },
+        Violation { "std::mutex", [] { std::mutex m; std::lock_guard<std::mutex> g (m); }, &Counts::lockCalls },
+        Violation { "juce::CriticalSection", [] { juce::CriticalSection cs; const juce::ScopedLock sl (cs); }, &Counts::lockCalls },
+        Violation { "tanhf", [] { volatile float x = 0.3f; mathSink = std::tanh ((float) x); }, &Counts::mathCalls }),
+    [] (const testing::TestParamInfo<Violation>& paramInfo) {
+        auto name = std::string (paramInfo.param.name);
+        for (auto& ch : name)
+            if (! std::isalnum ((unsigned char) ch))
+                ch = '_';
+        return name;
+    });
+
+//==============================================================================
+// One value per parameter for block number b: every parameter changes between blocks, switches
+// flip, the mode cycles through all three choices, focus and input gain sweep their full range.
+void writeAllParameters (QuellionAudioProcessor& p, int b)
+{
+    rttest::setParameter (p, ParamIDs::focus, (float) ((b * 7) % 101));
+    rttest::setParameter (p, ParamIDs::mode, (float) (b % 3));
+    rttest::setParameter (p, ParamIDs::outputMode, 0.0f);
+    rttest::setParameter (p, ParamIDs::inputGain, -24.0f + (float) ((b * 5) % 49));
+    rttest::setParameter (p, ParamIDs::autoGain, (float) ((b / 2) % 2));
+    rttest::setParameter (p, ParamIDs::ecoMode, (float) ((b / 3) % 2));
+    rttest::setParameter (p, ParamIDs::focusGuide, (float) ((b / 5) % 2));
+    rttest::setParameter (p, ParamIDs::focusFollowing, (float) ((b / 7) % 2));
+
+    // Now and then a raw value no control can produce, straight into the atomic.
+    if (b % 11 == 0)
+        p.parameters.getRawParameterValue (ParamIDs::mode)->store (3.0f);
+    if (b % 13 == 0)
+        p.parameters.getRawParameterValue (ParamIDs::focus)->store (-5.0f);
+}
+
+// Material for block b: mostly tones and noise, with silence, a non-finite block and a huge one
+// mixed in so the recovery paths run inside the counted region too.
+void fillBlock (juce::AudioBuffer<float>& buffer, int samples, int b, juce::Random& random)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto t = (float) (b * 512 + i) / 48000.0f;
+            buffer.setSample (c, i, 0.4f * std::sin (6.2831853f * (110.0f + 40.0f * c) * t) + 0.2f * (random.nextFloat() - 0.5f));
+        }
+
+    if (b % 97 == 50)
+        buffer.clear();
+    if (b % 211 == 100)
+        buffer.setSample (0, samples / 2, std::numeric_limits<float>::quiet_NaN());
+    if (b % 223 == 150)
+        buffer.setSample (buffer.getNumChannels() - 1, 0, 1.0e30f);
+}
+
+struct SessionCase
+{
+    const char* name;
+    int channels;
+    int blockSizes[3]; // cycled block after block
+};
+
+class AudioCallbackSession : public testing::TestWithParam<SessionCase>
+{
+};
+
+TEST_P (AudioCallbackSession, NeverAllocatesNorLocks)
+{
+    const auto& session = GetParam();
+    auto p = rttest::makePrepared (session.channels, 48000.0, 4096);
+    juce::AudioBuffer<float> buffer (session.channels, 4096);
+    juce::MidiBuffer midi;
+    juce::Random random (17);
+
+    constexpr int blocks = 1500;
+    rtcheck::resetCounts();
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        writeAllParameters (*p, b);
+        const auto samples = session.blockSizes[b % 3];
+        fillBlock (buffer, samples, b, random);
+
+        // The buffer's size is fixed outside the region, the host's way: a view of its first frames.
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), session.channels, samples);
+
+        ScopedAudioThreadCheck check;
+        p->processBlock (view, midi);
+
+        if (b % 400 == 399)
+            p->reset(); // hosts may reset on the audio thread between blocks
+    }
+
+    const auto c = rtcheck::counts();
+    EXPECT_EQ (c.newCalls, 0) << "operator new inside the audio callback";
+    EXPECT_EQ (c.deleteCalls, 0) << "operator delete inside the audio callback";
+    EXPECT_EQ (c.mallocCalls, 0) << "malloc family inside the audio callback";
+    EXPECT_EQ (c.freeCalls, 0) << "free inside the audio callback";
+    EXPECT_EQ (c.lockCalls, 0) << "lock acquisitions inside the audio callback";
+    EXPECT_GT (p->readoutSerial.load(), blocks / 2) << "the blocks were not processed";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Layouts, AudioCallbackSession,
+    testing::Values (SessionCase { "Stereo512", 2, { 512, 512, 512 } },
+                     SessionCase { "StereoChangingSizes", 2, { 1, 333, 4096 } },
+                     SessionCase { "MonoChangingSizes", 1, { 64, 3, 1024 } }),
+    [] (const testing::TestParamInfo<SessionCase>& paramInfo) { return std::string (paramInfo.param.name); });
+
+// Automation arrives from another thread while the audio thread runs; only the audio thread is
+// counted, and it still must not allocate or lock.
+TEST (AudioCallback, ParameterChangesFromAnotherThreadDuringProcessing)
+{
+    auto p = rttest::makePrepared (2, 48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+
+    std::atomic<bool> running { true };
+    std::thread automation ([&] {
+        for (int b = 0; running.load(); ++b)
+        {
+            writeAllParameters (*p, b);
+            std::this_thread::yield();
+        }
+    });
+
+    rtcheck::resetCounts();
+    for (int b = 0; b < 3000; ++b)
+    {
+        fillBlock (buffer, 256, b, random);
+        ScopedAudioThreadCheck check;
+        p->processBlock (buffer, midi);
+    }
+
+    running = false;
+    automation.join();
+
+    const auto c = rtcheck::counts();
+    EXPECT_EQ (c.heapOperations(), 0);
+    EXPECT_EQ (c.lockCalls, 0);
+}
+
+//==============================================================================
+#if QUELLION_HAS_MXCSR
+constexpr unsigned int flushToZeroBits = 0x8040u; // FTZ | DAZ
+
+struct ScopedMxcsr
+{
+    explicit ScopedMxcsr (unsigned int value) : saved (_mm_getcsr()) { _mm_setcsr (value); }
+    ~ScopedMxcsr() { _mm_setcsr (saved); }
+    unsigned int saved;
+};
+#endif
+
+// The check itself: a math call inside the region is flagged unless denormals are being flushed.
+TEST (Denormals, CheckSeesTheFloatingPointMode)
+{
+#if ! QUELLION_HAS_MXCSR
+    GTEST_SKIP() << "no MXCSR on this architecture";
+#else
+    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+    volatile float x = 0.25f;
+
+    rtcheck::resetCounts();
+    {
+        ScopedAudioThreadCheck check;
+        mathSink = std::tanh ((float) x);
+    }
+    EXPECT_EQ (rtcheck::counts().mathCallsWithoutFlushToZero, 1);
+
+    rtcheck::resetCounts();
+    {
+        ScopedAudioThreadCheck check;
+        const juce::ScopedNoDenormals noDenormals;
+        mathSink = std::tanh ((float) x);
+    }
+    EXPECT_EQ (rtcheck::counts().mathCalls, 1);
+    EXPECT_EQ (rtcheck::counts().mathCallsWithoutFlushToZero, 0);
+#endif
+}
+
+// The engine's own math calls, made inside processBlock, all see flush-to-zero and
+// denormals-are-zero set, and the caller's floating-point mode is back afterwards.
+TEST (Denormals, FlushedForTheWholeCallAndRestoredAfter)
+{
+#if ! QUELLION_HAS_MXCSR
+    GTEST_SKIP() << "no MXCSR on this architecture";
+#else
+    auto p = rttest::makePrepared (2, 48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+
+    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+    const auto before = _mm_getcsr();
+
+    rtcheck::resetCounts();
+    for (int b = 0; b < 50; ++b)
+    {
+        fillBlock (buffer, 512, b + 1, random);
+        ScopedAudioThreadCheck check;
+        p->processBlock (buffer, midi);
+        EXPECT_EQ (_mm_getcsr(), before) << "processBlock left the caller's floating-point mode changed";
+    }
+
+    const auto c = rtcheck::counts();
+    ASSERT_GT (c.mathCalls, 0) << "no saturation or meter call observed inside processBlock";
+    EXPECT_EQ (c.mathCallsWithoutFlushToZero, 0) << "of " << c.mathCalls << " calls";
+#endif
+}
+
+// Subnormal input, and the decaying tail after a loud burst, never come out as subnormal samples:
+// with denormals flushed they become exact zeros instead of slow, tiny values.
+TEST (Denormals, SubnormalInputAndDecayingTailsComeOutZeroOrNormal)
+{
+#if QUELLION_HAS_MXCSR
+    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+#endif
+    auto p = rttest::makePrepared (2, 48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    int subnormals = 0;
+    auto countSubnormals = [&] {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                subnormals += std::fpclassify (buffer.getSample (c, i)) == FP_SUBNORMAL ? 1 : 0;
+    };
+
+    // Half a second of subnormal input, both signs.
+    for (int b = 0; b < 47; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e-39f * (float) (1 + (i % 5)));
+        p->processBlock (buffer, midi);
+        countSubnormals();
+        ASSERT_TRUE (rttest::readoutsInRange (*p));
+    }
+    EXPECT_EQ (subnormals, 0) << "subnormal samples after subnormal input";
+
+    // A loud burst, then eight seconds of silence for every recursive state to decay.
+    subnormals = 0;
+    juce::Random random (9);
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, 0.9f * (random.nextFloat() * 2.0f - 1.0f));
+        p->processBlock (buffer, midi);
+    }
+    for (int b = 0; b < 750; ++b)
+    {
+        buffer.clear();
+        p->processBlock (buffer, midi);
+        countSubnormals();
+    }
+    EXPECT_EQ (subnormals, 0) << "subnormal samples in the decaying tail";
+    EXPECT_EQ (rttest::firstNonFinite (buffer, 512), -1);
+}
+} // namespace
