@@ -1,0 +1,97 @@
+// processBlock on realistic stereo 48 kHz material at the block sizes hosts use.
+//
+// Counters:
+//   ns_per_frame    CPU time per stereo sample frame, in nanoseconds
+//   realtime_factor seconds of audio processed per CPU second
+
+#include "DemoMaterial.h"
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <ctime>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+/** Four seconds of the dense demo mix with a bright layer on top, made once. */
+const juce::AudioBuffer<float>& material()
+{
+    static const juce::AudioBuffer<float> buffer = [] {
+        auto mix = quellion::demo::makeDenseMix (sampleRate, 4.0);
+        const auto bright = quellion::demo::makeSparseBright (sampleRate, 4.0);
+        for (int c = 0; c < 2; ++c)
+            mix.addFrom (c, 0, bright, c, 0, mix.getNumSamples(), 0.5f);
+        return mix;
+    }();
+    return buffer;
+}
+
+void processBlock (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    const auto& source = material();
+    const auto length = source.getNumSamples() - source.getNumSamples() % blockSize;
+
+    QuellionAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    // One pass over the material first, so the engine has settled as it would in a session.
+    for (; position < length; position += blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, source, c, position, blockSize);
+        processor.processBlock (block, midi);
+    }
+    position = 0;
+
+    // This thread's CPU time around the whole loop gives the two counters as plain numbers.
+    const auto threadCpuSeconds = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
+    };
+    const auto cpuStart = threadCpuSeconds();
+
+    for (auto _ : state)
+    {
+        // The host's copy into its buffer is part of every real callback, so it stays in the loop.
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, source, c, position, blockSize);
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+
+        position += blockSize;
+        if (position >= length)
+            position = 0;
+    }
+
+    const auto cpuSeconds = threadCpuSeconds() - cpuStart;
+    const auto frames = static_cast<double> (state.iterations()) * blockSize;
+    state.SetItemsProcessed (static_cast<int64_t> (frames));
+    state.counters["ns_per_frame"] = 1.0e9 * cpuSeconds / frames;
+    state.counters["realtime_factor"] = (frames / sampleRate) / cpuSeconds;
+}
+
+BENCHMARK (processBlock)->Arg (32)->Arg (64)->Arg (512)->Arg (4096)->MinTime (1.0);
+} // namespace
+
+// The processor's parameter state runs a timer, which needs the message manager.
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
