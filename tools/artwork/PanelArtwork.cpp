@@ -362,8 +362,15 @@ juce::Image paintFaceplate()
     screw (canvas, { 458, 1032 }, 0.9f);
 
     // Focus dial surround.
-    printLabel (canvas, "FOCUS", { 150, 138, 200.5f, 18 }, makeFont (montserratSemiBold(), 16.5f, 0.4f),
-                ink.withAlpha (0.82f));
+    {
+        const auto font = makeFont (montserratSemiBold(), 16.5f, 0.4f);
+        const Rect area { 150, 138, 200.5f, 18 };
+        const auto textInk = textPath ("FOCUS", area, font).getBounds();
+        printLabel (canvas, "FOCUS", area, font, ink.withAlpha (0.82f));
+        Painter g (canvas);
+        engraveLine (*g, textInk.getX() - 58, textInk.getX() - 14, area.getCentreY());
+        engraveLine (*g, textInk.getRight() + 14, textInk.getRight() + 58, area.getCentreY());
+    }
     paintDialRecess (canvas);
 
     // Meters.
@@ -511,7 +518,7 @@ juce::Image paintDialInterior()
         g->setGradientFill (vertical (Colour (0xFF5E646A), c.y - trackInnerRadius, Colour (0xFF2A2D31), c.y + trackInnerRadius));
         g->fillPath (collar);
     }
-    addSpunFinish (canvas, c, centreRadius, trackInnerRadius, 0x5151u, 3.5f, 16.0f);
+    addSpunFinish (canvas, c, centreRadius, trackInnerRadius, 0x5151u, 4.0f, 24.0f);
     {
         Painter g (canvas);
         g->setGradientFill (vertical (juce::Colours::white.withAlpha (0.35f), c.y - trackInnerRadius,
