@@ -273,7 +273,7 @@ TEST (BlockProcessor, RecoversFromNonFiniteInput)
     }
 }
 
-TEST (BlockProcessor, HugeFiniteInputPassesThroughAsSpecified)
+TEST (BlockProcessor, HugeFiniteInputIsProcessedNotSilenced)
 {
     // 1e30 is finite and stays finite through the chain: it is processed, not silenced.
     auto p = makePrepared (2, 48000.0);
