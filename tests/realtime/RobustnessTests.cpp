@@ -95,7 +95,7 @@ void runAndCheck (QuellionAudioProcessor& p, const Signal& signal, int channels,
 
 //==============================================================================
 // Every hostile signal at every block size a host may use, on a stereo 48 kHz processor.
-class HostileBlocks : public testing::TestWithParam<std::tuple<int, int>>
+class HostileBlocks : public testing::TestWithParam<std::tuple<int, int, int>>
 {
 };
 
@@ -103,19 +103,21 @@ TEST_P (HostileBlocks, OutputFiniteAndReadoutsInRange)
 {
     const auto& signal = hostileSignals()[(size_t) std::get<0> (GetParam())];
     const auto blockSize = std::get<1> (GetParam());
+    const auto channels = std::get<2> (GetParam());
 
-    auto p = rttest::makePrepared (2, 48000.0, blockSize > 0 ? blockSize : 8192);
+    auto p = rttest::makePrepared (channels, 48000.0, blockSize > 0 ? blockSize : 8192);
     const auto seconds = std::max (0.4, 8.0 * (blockSize > 0 ? blockSize : 1000) / 48000.0);
-    runAndCheck (*p, signal, 2, 48000.0, blockSize, seconds);
+    runAndCheck (*p, signal, channels, 48000.0, blockSize, seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     SignalsAndBlockSizes, HostileBlocks,
-    testing::Combine (testing::Range (0, (int) hostileSignals().size()), testing::Values (1, 2, 3, 64, 4096, 8192, 0)),
-    [] (const testing::TestParamInfo<std::tuple<int, int>>& paramInfo) {
+    testing::Combine (testing::Range (0, (int) hostileSignals().size()), testing::Values (1, 2, 3, 64, 4096, 8192, 0), testing::Values (1, 2)),
+    [] (const testing::TestParamInfo<std::tuple<int, int, int>>& paramInfo) {
         const auto size = std::get<1> (paramInfo.param);
         return std::string (hostileSignals()[(size_t) std::get<0> (paramInfo.param)].name) + "_"
-               + (size > 0 ? "Block" + std::to_string (size) : std::string ("ChangingBlocks"));
+               + (size > 0 ? "Block" + std::to_string (size) : std::string ("ChangingBlocks"))
+               + (std::get<2> (paramInfo.param) == 1 ? "_Mono" : "_Stereo");
     });
 
 //==============================================================================
@@ -256,6 +258,53 @@ INSTANTIATE_TEST_SUITE_P (
                       testing::Values (1, 2)),
     [] (const testing::TestParamInfo<std::tuple<BadBlockCase, int>>& paramInfo) {
         return std::string (std::get<0> (paramInfo.param).name) + (std::get<1> (paramInfo.param) == 1 ? "_Mono" : "_Stereo");
+    });
+
+//==============================================================================
+// A host can hand the plug-in any float as a parameter value, including non-finite ones (the
+// framework's range clamp lets NaN through). Audio and readouts stay sane while such a value is
+// set, and the processor sounds normal again once the value is fixed.
+class HostileParameterValue : public testing::TestWithParam<std::tuple<const char*, float>>
+{
+};
+
+TEST_P (HostileParameterValue, OutputFiniteAndRecovers)
+{
+    const auto [id, value] = GetParam();
+    auto p = rttest::makePrepared (2, 48000.0, 512);
+    const Signal music { "Music", [] (long i, int c, double fs) { return sine (i, fs, 180.0, 0.4f) + 0.1f * noise (i, c); } };
+
+    runAndCheck (*p, music, 2, 48000.0, 512, 0.5);
+    auto* raw = p->parameters.getRawParameterValue (id);
+    const auto saved = raw->load();
+    raw->store (value);
+    runAndCheck (*p, music, 2, 48000.0, 512, 1.0, 24000);
+    raw->store (saved);
+    runAndCheck (*p, music, 2, 48000.0, 512, 2.0, 72000);
+
+    // The last half second, measured: the level is back near the input's.
+    juce::AudioBuffer<float> buffer (2, 24000), input (2, 24000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 24000; ++i)
+            input.setSample (c, i, music.sample (168000 + i, c, 48000.0));
+    buffer.makeCopyOf (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 24000; start += 512)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, std::min (512, 24000 - start));
+        p->processBlock (block, midi);
+    }
+    EXPECT_NEAR (rttest::toDb (rttest::rms (buffer, 0, 24000)), rttest::toDb (rttest::rms (input, 0, 24000)), 6.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    RawValues, HostileParameterValue,
+    testing::Combine (testing::Values (ParamIDs::focus, ParamIDs::mode, ParamIDs::inputGain, ParamIDs::autoGain, ParamIDs::focusGuide, ParamIDs::focusFollowing),
+                      testing::Values (nan, inf, -inf, 1.0e30f, -1.0e30f)),
+    [] (const testing::TestParamInfo<std::tuple<const char*, float>>& paramInfo) {
+        const auto v = std::get<1> (paramInfo.param);
+        const auto valueName = std::isnan (v) ? "NaN" : v == inf ? "PlusInf" : v == -inf ? "MinusInf" : v > 0 ? "Plus1e30" : "Minus1e30";
+        return std::string (std::get<0> (paramInfo.param)) + "_" + valueName;
     });
 
 //==============================================================================
