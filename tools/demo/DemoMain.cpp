@@ -52,7 +52,9 @@ void printLevels (const char* label, const juce::AudioBuffer<float>& buffer)
     std::printf ("    %-8s RMS %6.2f dBFS, peak %6.2f dBFS\n", label, rmsDb (buffer, 0, buffer.getNumSamples()), peakDb (buffer));
 }
 
-void printRun (const Run& run, const RenderResult& result)
+// The analysis does not depend on the settings, so the first run of a piece prints it, together
+// with the bands' course second by second; the other runs print the summary only.
+void printRun (const Run& run, const RenderResult& result, bool detailed)
 {
     std::printf ("\n  %s\n", run.description);
     printLevels ("output", result.output);
@@ -64,7 +66,12 @@ void printRun (const Run& run, const RenderResult& result)
                      b.gainEnd, b.freqMean(), b.freqMin, b.freqMax);
     }
 
-    std::printf ("    analysis (mean level / transient / buildup):");
+    std::printf ("    focus guide range %.0f..%.0f (shown %.0f %%), followed focus %.1f at the end\n", 100.0f * result.guideLow,
+                 100.0f * result.guideHigh, 100.0f * result.guideAmount, result.followedFocusPercent);
+    if (! detailed)
+        return;
+
+    std::printf ("    analysis bands, mean level / transient / buildup:");
     const char* analysisNames[] = { "70", "260", "900", "2.6k", "6k", "8k+" };
     for (size_t b = 0; b < 6; ++b)
         std::printf ("%s %s %.3f/%.2f/%.2f", b == 3 ? "\n     " : "  ", analysisNames[b], result.meanFocusMap[b].level,
@@ -77,8 +84,7 @@ void printRun (const Run& run, const RenderResult& result)
         const auto& g = result.gainsEachSecond[s];
         std::printf ("%s %zus %.1f/%.1f/%.1f/%+.1f/%+.1f", s % 3 == 0 ? "\n     " : "  ", s + 1, g[0], g[3], g[4], g[1], g[2]);
     }
-    std::printf ("\n    focus guide range %.0f..%.0f (shown %.0f %%), followed focus %.1f at the end\n", 100.0f * result.guideLow,
-                 100.0f * result.guideHigh, 100.0f * result.guideAmount, result.followedFocusPercent);
+    std::printf ("\n");
 }
 
 bool renderPiece (const juce::File& folder, const char* name, const char* title, const juce::AudioBuffer<float>& input)
@@ -104,7 +110,7 @@ bool renderPiece (const juce::File& folder, const char* name, const char* title,
     for (const auto& run : runs)
     {
         const auto result = render (input, sampleRate, run.settings, settleSeconds);
-        printRun (run, result);
+        printRun (run, result, &run == &runs.front());
         const auto file = folder.getChildFile (juce::String (name) + "-" + run.fileSuffix + ".wav");
         if (! writeWav (file, result.output))
             return false;
