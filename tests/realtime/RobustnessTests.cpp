@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P (
 
 //==============================================================================
 // Sample rates from 8 kHz to 384 kHz, mono and stereo: every design stays stable, so a clean tone
-// comes out at a sensible level, and hostile material stays finite.
+// comes out at a sensible level, and hostile material stays finite. 14.4 kHz and 16 kHz put the
+// top of the 4200 Hz band's range and the analysis high-pass exactly at Nyquist.
 class SampleRates : public testing::TestWithParam<std::tuple<double, int>>
 {
 };
@@ -163,7 +164,7 @@ TEST_P (SampleRates, StableDesignsAndSensibleLevel)
 
 INSTANTIATE_TEST_SUITE_P (
     EightTo384k, SampleRates,
-    testing::Combine (testing::Values (8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0), testing::Values (1, 2)),
+    testing::Combine (testing::Values (8000.0, 11025.0, 14400.0, 16000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0), testing::Values (1, 2)),
     [] (const testing::TestParamInfo<std::tuple<double, int>>& paramInfo) {
         return std::to_string ((int) std::get<0> (paramInfo.param)) + (std::get<1> (paramInfo.param) == 1 ? "_Mono" : "_Stereo");
     });
