@@ -671,7 +671,16 @@ void QuellionAudioProcessor::updateMeters (float inputLeft, float inputRight, fl
 }
 
 //==============================================================================
-void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+// The per-sample filter step lives in JUCE's own sources. With the whole framework in one
+// link-time unit, GCC's inliner runs out of its unit-growth budget before it reaches those calls,
+// so the block processor is flattened: every call it makes is inlined into it.
+#if defined (__GNUC__)
+ #define QUELLION_FLATTEN __attribute__ ((flatten))
+#else
+ #define QUELLION_FLATTEN
+#endif
+
+QUELLION_FLATTEN void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
