@@ -4,6 +4,7 @@
 // processing and filter responses measured from the designed coefficients.
 
 #include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +16,9 @@
 
 namespace engine_test
 {
-inline void setRaw (QuellionAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-inline float raw (const QuellionAudioProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-
-/** A processor with the given channel count (1 or 2), prepared at the given rate. */
-inline std::unique_ptr<QuellionAudioProcessor> makePrepared (int channels = 2, double sampleRate = 48000.0, int blockSize = 512)
-{
-    auto p = std::make_unique<QuellionAudioProcessor>();
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    EXPECT_TRUE (p->setBusesLayout (layout));
-    p->prepareToPlay (sampleRate, blockSize);
-    return p;
-}
+using quellion_test::makePrepared;
+using quellion_test::raw;
+using quellion_test::setRaw;
 
 /** Fills a buffer from a generator taking (channel, sample index from the start of the stream). */
 using Generator = std::function<float (int channel, long long index)>;

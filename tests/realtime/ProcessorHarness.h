@@ -3,6 +3,7 @@
 // A processor prepared the way a host prepares it, and the checks every realtime test shares.
 
 #include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,9 @@
 
 namespace rttest
 {
-inline void setParameter (QuellionAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-/** Makes a processor with a mono or stereo layout, prepared for the given rate and block size. */
-inline std::unique_ptr<QuellionAudioProcessor> makePrepared (int channels, double sampleRate, int blockSize)
-{
-    auto p = std::make_unique<QuellionAudioProcessor>();
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    EXPECT_TRUE (p->setBusesLayout (layout)) << channels << " channel layout refused";
-    EXPECT_EQ (p->getTotalNumInputChannels(), channels);
-    EXPECT_EQ (p->getTotalNumOutputChannels(), channels);
-
-    p->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p->prepareToPlay (sampleRate, blockSize);
-    return p;
-}
+using quellion_test::makePrepared;
+using quellion_test::raw;
+using quellion_test::setRaw;
 
 /** Every published readout is finite and inside its documented range. */
 inline testing::AssertionResult readoutsInRange (const QuellionAudioProcessor& p)

@@ -87,14 +87,14 @@ INSTANTIATE_TEST_SUITE_P (
 // flip, the mode cycles through all three choices, focus and input gain sweep their full range.
 void writeAllParameters (QuellionAudioProcessor& p, int b)
 {
-    rttest::setParameter (p, ParamIDs::focus, (float) ((b * 7) % 101));
-    rttest::setParameter (p, ParamIDs::mode, (float) (b % 3));
-    rttest::setParameter (p, ParamIDs::outputMode, 0.0f);
-    rttest::setParameter (p, ParamIDs::inputGain, -24.0f + (float) ((b * 5) % 49));
-    rttest::setParameter (p, ParamIDs::autoGain, (float) ((b / 2) % 2));
-    rttest::setParameter (p, ParamIDs::ecoMode, (float) ((b / 3) % 2));
-    rttest::setParameter (p, ParamIDs::focusGuide, (float) ((b / 5) % 2));
-    rttest::setParameter (p, ParamIDs::focusFollowing, (float) ((b / 7) % 2));
+    rttest::setRaw (p, ParamIDs::focus, (float) ((b * 7) % 101));
+    rttest::setRaw (p, ParamIDs::mode, (float) (b % 3));
+    rttest::setRaw (p, ParamIDs::outputMode, 0.0f);
+    rttest::setRaw (p, ParamIDs::inputGain, -24.0f + (float) ((b * 5) % 49));
+    rttest::setRaw (p, ParamIDs::autoGain, (float) ((b / 2) % 2));
+    rttest::setRaw (p, ParamIDs::ecoMode, (float) ((b / 3) % 2));
+    rttest::setRaw (p, ParamIDs::focusGuide, (float) ((b / 5) % 2));
+    rttest::setRaw (p, ParamIDs::focusFollowing, (float) ((b / 7) % 2));
 
     // Now and then a raw value no control can produce, straight into the atomic.
     if (b % 11 == 0)

@@ -349,7 +349,7 @@ TEST (Lifecycle, PrepareTwiceAtTheSameAndAtANewRate)
 TEST (Lifecycle, ResetMidStreamRepublishesAndCarriesOn)
 {
     auto p = rttest::makePrepared (2, 48000.0, 256);
-    rttest::setParameter (*p, ParamIDs::focus, 60.0f);
+    rttest::setRaw (*p, ParamIDs::focus, 60.0f);
     runAndCheck (*p, loudMusic(), 2, 48000.0, 256, 1.0);
 
     const auto serial = p->readoutSerial.load();

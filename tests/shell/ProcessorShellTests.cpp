@@ -1,6 +1,7 @@
 // The processor as a host sees it: identity, layouts, programs, parameters and accessors.
 
 #include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ juce::AudioProcessor::BusesLayout makeLayout (std::initializer_list<Set> inputs,
     return layout;
 }
 
-void setRaw (QuellionAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using quellion_test::setRaw;
 
 class ProcessorShell : public testing::Test
 {

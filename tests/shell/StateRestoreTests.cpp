@@ -2,6 +2,7 @@
 // corrupted project file can hand back.
 
 #include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,8 @@ namespace
 {
 const char* const allIds[] = { "focus", "mode", "outputMode", "inputGain", "autoGain", "ecoMode", "focusGuide", "focusFollowing" };
 
-void setRaw (QuellionAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float raw (const QuellionAudioProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using quellion_test::raw;
+using quellion_test::setRaw;
 
 std::array<float, 8> snapshot (const QuellionAudioProcessor& p)
 {
