@@ -281,21 +281,33 @@ void paintReadoutWindow (Canvas& canvas, Rect readout)
     g->strokePath (roundRect (readout.expanded (2.2f, 3.2f), 5.6f), juce::PathStrokeType (1.0f));
 }
 
+/** A recess cut into the plate: a dark floor, an inner shadow, and a rim that is dark at the top
+    and catches the light at the bottom. */
+struct Recess
+{
+    Colour floor;
+    float shadowAlpha, shadowRadius, shadowDrop;
+    float rimDarkAlpha, rimLightAlpha, rimThickness;
+};
+
+void sinkRecess (Canvas& canvas, const Path& floorPath, const Path& rimPath, float rimTop, float rimBottom, const Recess& look)
+{
+    {
+        Painter g (canvas);
+        g->setColour (look.floor);
+        g->fillPath (floorPath);
+    }
+    innerShadow (canvas, floorPath, juce::Colours::black.withAlpha (look.shadowAlpha), look.shadowRadius, { 0, look.shadowDrop });
+    Painter g (canvas);
+    g->setGradientFill (vertical (juce::Colours::black.withAlpha (look.rimDarkAlpha), rimTop,
+                                  juce::Colours::white.withAlpha (look.rimLightAlpha), rimBottom));
+    g->strokePath (rimPath, juce::PathStrokeType (look.rimThickness));
+}
+
 void paintMeterWell (Canvas& canvas, Rect well, bool scaleOnLeft)
 {
-    const auto path = roundRect (well, 6.0f);
-    {
-        Painter g (canvas);
-        g->setColour (Colour (0xFF07080A));
-        g->fillPath (path);
-    }
-    innerShadow (canvas, path, juce::Colours::black.withAlpha (0.95f), 2.5f, { 0, 2.0f });
-    {
-        Painter g (canvas);
-        g->setGradientFill (vertical (juce::Colours::black.withAlpha (0.55f), well.getY() - 1,
-                                      juce::Colours::white.withAlpha (0.13f), well.getBottom() + 1));
-        g->strokePath (roundRect (well.expanded (0.7f), 6.6f), juce::PathStrokeType (1.0f));
-    }
+    sinkRecess (canvas, roundRect (well, 6.0f), roundRect (well.expanded (0.7f), 6.6f), well.getY() - 1, well.getBottom() + 1,
+                { Colour (0xFF07080A), 0.95f, 2.5f, 2.0f, 0.55f, 0.13f, 1.0f });
 
     // dB scale beside the well: 0 at the top of the bar track, -60 at its foot.
     const auto small = makeFont (montserratSemiBold(), 10.0f, 0.0f);
@@ -587,19 +599,8 @@ juce::Image paintButtonContainer()
 {
     Canvas canvas (canvasWidth * 2, canvasHeight * 2, layerScale);
     for (const auto& row : { modeRow, guideRow, utilityRow })
-    {
-        const auto tray = roundRect (row, 8.0f);
-        {
-            Painter g (canvas);
-            g->setColour (Colour (0xFF08090A));
-            g->fillPath (tray);
-        }
-        innerShadow (canvas, tray, juce::Colours::black.withAlpha (0.95f), 3.0f, { 0, 2.2f });
-        Painter g (canvas);
-        g->setGradientFill (vertical (juce::Colours::black.withAlpha (0.6f), row.getY() - 1,
-                                      juce::Colours::white.withAlpha (0.12f), row.getBottom() + 1));
-        g->strokePath (roundRect (row.expanded (0.8f), 8.6f), juce::PathStrokeType (1.1f));
-    }
+        sinkRecess (canvas, roundRect (row, 8.0f), roundRect (row.expanded (0.8f), 8.6f), row.getY() - 1, row.getBottom() + 1,
+                    { Colour (0xFF08090A), 0.95f, 3.0f, 2.2f, 0.6f, 0.12f, 1.1f });
     return canvas.image;
 }
 
@@ -700,17 +701,8 @@ juce::Image paintBackplateButton (bool lit)
     clip.addRectangle (backplateButtonArea.reduced (0.5f));
     const auto c = backplateButtonArea.getCentre();
     const auto well = circle (c, 20.5f);
-    {
-        Painter g (canvas);
-        g->setColour (Colour (0xFF08090A));
-        g->fillPath (well);
-    }
-    innerShadow (canvas, well, juce::Colours::black.withAlpha (0.95f), 2.0f, { 0, 1.5f });
-    {
-        Painter g (canvas);
-        g->setGradientFill (vertical (juce::Colours::black.withAlpha (0.6f), c.y - 21, juce::Colours::white.withAlpha (0.16f), c.y + 21));
-        g->strokePath (circle (c, 21.1f), juce::PathStrokeType (1.1f));
-    }
+    sinkRecess (canvas, well, circle (c, 21.1f), c.y - 21, c.y + 21,
+                { Colour (0xFF08090A), 0.95f, 2.0f, 1.5f, 0.6f, 0.16f, 1.1f });
     if (lit)
     {
         Path halo = annulus (c, 15.5f, 19.0f);
