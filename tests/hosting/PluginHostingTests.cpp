@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -21,6 +22,11 @@ enum class Format
 std::string formatName (const testing::TestParamInfo<Format>& info)
 {
     return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+void PrintTo (Format format, std::ostream* os)
+{
+    *os << (format == Format::vst3 ? "VST3" : "LV2");
 }
 
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (Format format)
