@@ -165,6 +165,30 @@ juce::Typeface::Ptr loadFace (const char* data, int size)
 {
     return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
 }
+/** One pixel of a ring, in pixels: its offset from the centre, its radius, and the ring's radii. */
+struct RingPixel
+{
+    float dx, dy, r, r0, r1;
+};
+
+/** Shades the pixels of the ring between two radii (design units) around a centre; `fn` is
+    asked only for pixels inside the ring. */
+template <typename Fn>
+void shadeRing (Canvas& canvas, juce::Point<float> centre, float innerRadius, float outerRadius, Fn&& fn)
+{
+    const auto c = centre * canvas.scale;
+    const float r0 = innerRadius * canvas.scale, r1 = outerRadius * canvas.scale;
+    const auto area = juce::Rectangle<float> (c.x - r1, c.y - r1, 2.0f * r1, 2.0f * r1).getSmallestIntegerContainer()
+                          .getIntersection (canvas.pixelBounds());
+    shadePixels (canvas, area, [&] (int x, int y)
+    {
+        const float dx = (float) x + 0.5f - c.x, dy = (float) y + 0.5f - c.y;
+        const float r = std::sqrt (dx * dx + dy * dy);
+        if (r < r0 || r > r1)
+            return 0.0f;
+        return fn (RingPixel { dx, dy, r, r0, r1 });
+    });
+}
 } // namespace
 
 void dropShadow (Canvas& canvas, const juce::Path& shape, juce::Colour colour, float sigma, juce::Point<float> offset,
@@ -222,23 +246,15 @@ void addGrain (Canvas& canvas, juce::Rectangle<float> area, std::uint32_t seed, 
 void addSpunFinish (Canvas& canvas, juce::Point<float> centre, float innerRadius, float outerRadius, std::uint32_t seed,
                     float ringAmount, float sheenAmount)
 {
-    const auto c = centre * canvas.scale;
-    const float r0 = innerRadius * canvas.scale, r1 = outerRadius * canvas.scale;
-    const auto area = juce::Rectangle<float> (c.x - r1, c.y - r1, 2.0f * r1, 2.0f * r1).getSmallestIntegerContainer()
-                          .getIntersection (canvas.pixelBounds());
-    shadePixels (canvas, area, [&] (int x, int y)
+    shadeRing (canvas, centre, innerRadius, outerRadius, [&] (const RingPixel& p)
     {
-        const float dx = (float) x + 0.5f - c.x, dy = (float) y + 0.5f - c.y;
-        const float r = std::sqrt (dx * dx + dy * dy);
-        if (r < r0 || r > r1)
-            return 0.0f;
         // Fine concentric tool marks.
-        const float rings = valueNoise (r * 0.9f, 0.5f, seed) * 2.0f - 1.0f;
+        const float rings = valueNoise (p.r * 0.9f, 0.5f, seed) * 2.0f - 1.0f;
         // Two broad reflections, top and bottom, fading toward the sides.
-        const float theta = std::atan2 (dx, -dy);
+        const float theta = std::atan2 (p.dx, -p.dy);
         const float lobe = std::pow (0.5f + 0.5f * std::cos (2.0f * theta), 3.0f) - 0.3125f;
-        const float edge = juce::jlimit (0.0f, 1.0f, (r - r0) / (2.0f * canvas.scale))
-                         * juce::jlimit (0.0f, 1.0f, (r1 - r) / (2.0f * canvas.scale));
+        const float edge = juce::jlimit (0.0f, 1.0f, (p.r - p.r0) / (2.0f * canvas.scale))
+                         * juce::jlimit (0.0f, 1.0f, (p.r1 - p.r) / (2.0f * canvas.scale));
         return edge * (rings * ringAmount + lobe * sheenAmount);
     });
 }
@@ -246,18 +262,10 @@ void addSpunFinish (Canvas& canvas, juce::Point<float> centre, float innerRadius
 void shadePolar (Canvas& canvas, juce::Point<float> centre, float innerRadius, float outerRadius,
                  const std::function<float (float, float)>& fn)
 {
-    const auto c = centre * canvas.scale;
-    const float r0 = innerRadius * canvas.scale, r1 = outerRadius * canvas.scale;
-    const auto area = juce::Rectangle<float> (c.x - r1, c.y - r1, 2.0f * r1, 2.0f * r1).getSmallestIntegerContainer()
-                          .getIntersection (canvas.pixelBounds());
-    shadePixels (canvas, area, [&] (int x, int y)
+    shadeRing (canvas, centre, innerRadius, outerRadius, [&] (const RingPixel& p)
     {
-        const float dx = (float) x + 0.5f - c.x, dy = (float) y + 0.5f - c.y;
-        const float r = std::sqrt (dx * dx + dy * dy);
-        if (r < r0 || r > r1)
-            return 0.0f;
-        const float edge = juce::jlimit (0.0f, 1.0f, r - r0) * juce::jlimit (0.0f, 1.0f, r1 - r);
-        return edge * fn (r / canvas.scale, std::atan2 (dx, -dy));
+        const float edge = juce::jlimit (0.0f, 1.0f, p.r - p.r0) * juce::jlimit (0.0f, 1.0f, p.r1 - p.r);
+        return edge * fn (p.r / canvas.scale, std::atan2 (p.dx, -p.dy));
     });
 }
 

@@ -241,20 +241,36 @@ void paintPlateBase (Canvas& canvas, std::uint32_t seed)
     g->strokePath (roundRect ({ 2.2f, 2.2f, 495.6f, 1065.6f }, 15.0f), juce::PathStrokeType (1.8f));
 }
 
-void paintDialRecess (Canvas& canvas)
+/** A recess cut into the plate: a dark floor, an inner shadow, and a rim that is dark at the top
+    and catches the light at the bottom. */
+struct Recess
 {
-    const auto recess = circle (dialCentre, recessRadius);
+    Colour floor;
+    float shadowAlpha, shadowRadius, shadowDrop;
+    float rimDarkAlpha, rimLightAlpha, rimThickness;
+};
+
+void sinkRecess (Canvas& canvas, const Path& floorPath, const Path& rimPath, float rimTop, float rimBottom, const Recess& look)
+{
     {
         Painter g (canvas);
-        g->setColour (Colour (0xFF0C0D0F));
-        g->fillPath (recess);
+        g->setColour (look.floor);
+        g->fillPath (floorPath);
     }
-    innerShadow (canvas, recess, juce::Colours::black.withAlpha (0.9f), 4.0f, { 0, 3.0f });
+    innerShadow (canvas, floorPath, juce::Colours::black.withAlpha (look.shadowAlpha), look.shadowRadius, { 0, look.shadowDrop });
     Painter g (canvas);
-    // Chamfer around the recess: in shadow at the top, catching light at the bottom.
-    g->setGradientFill (vertical (juce::Colours::black.withAlpha (0.65f), dialCentre.y - recessRadius,
-                                  juce::Colours::white.withAlpha (0.16f), dialCentre.y + recessRadius));
-    g->strokePath (circle (dialCentre, recessRadius + 1.2f), juce::PathStrokeType (2.2f));
+    g->setGradientFill (vertical (juce::Colours::black.withAlpha (look.rimDarkAlpha), rimTop,
+                                  juce::Colours::white.withAlpha (look.rimLightAlpha), rimBottom));
+    g->strokePath (rimPath, juce::PathStrokeType (look.rimThickness));
+}
+
+void paintDialRecess (Canvas& canvas)
+{
+    // The chamfer around the recess is in shadow at the top and catches the light at the bottom.
+    sinkRecess (canvas, circle (dialCentre, recessRadius), circle (dialCentre, recessRadius + 1.2f),
+                dialCentre.y - recessRadius, dialCentre.y + recessRadius,
+                { Colour (0xFF0C0D0F), 0.9f, 4.0f, 3.0f, 0.65f, 0.16f, 2.2f });
+    Painter g (canvas);
     // A faint groove where the guide ring lights up.
     Path track;
     track.addCentredArc (dialCentre.x, dialCentre.y, guideRadius, guideRadius, 0.0f, degrees (-sweepHalf + 1.0f),
@@ -279,29 +295,6 @@ void paintReadoutWindow (Canvas& canvas, Rect readout)
     g->setGradientFill (vertical (juce::Colours::black.withAlpha (0.5f), readout.getY() - 3,
                                   juce::Colours::white.withAlpha (0.13f), readout.getBottom() + 3));
     g->strokePath (roundRect (readout.expanded (2.2f, 3.2f), 5.6f), juce::PathStrokeType (1.0f));
-}
-
-/** A recess cut into the plate: a dark floor, an inner shadow, and a rim that is dark at the top
-    and catches the light at the bottom. */
-struct Recess
-{
-    Colour floor;
-    float shadowAlpha, shadowRadius, shadowDrop;
-    float rimDarkAlpha, rimLightAlpha, rimThickness;
-};
-
-void sinkRecess (Canvas& canvas, const Path& floorPath, const Path& rimPath, float rimTop, float rimBottom, const Recess& look)
-{
-    {
-        Painter g (canvas);
-        g->setColour (look.floor);
-        g->fillPath (floorPath);
-    }
-    innerShadow (canvas, floorPath, juce::Colours::black.withAlpha (look.shadowAlpha), look.shadowRadius, { 0, look.shadowDrop });
-    Painter g (canvas);
-    g->setGradientFill (vertical (juce::Colours::black.withAlpha (look.rimDarkAlpha), rimTop,
-                                  juce::Colours::white.withAlpha (look.rimLightAlpha), rimBottom));
-    g->strokePath (rimPath, juce::PathStrokeType (look.rimThickness));
 }
 
 void paintMeterWell (Canvas& canvas, Rect well, bool scaleOnLeft)
