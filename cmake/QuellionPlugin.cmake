@@ -59,7 +59,6 @@ target_link_libraries(Quellion
         juce::juce_audio_utils
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
         juce::juce_recommended_warning_flags)
 
 # The embedded artwork and fonts (BinaryData), visible to everything that links the shared code.

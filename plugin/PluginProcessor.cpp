@@ -24,41 +24,38 @@ float inputGainFromText (const juce::String& text)
     return text.getFloatValue();
 }
 
-/** A choice parameter offering a single choice. The framework normalises a choice index by
-    dividing by (number of choices - 1), which for one choice is 0 / 0: hosts would read NaN as
-    the parameter's value and default. Its only meaningful normalised value is 0. */
+/** A choice parameter offering a single choice. The framework's choice range runs from 0 to
+    (number of choices - 1) and normalises by dividing by that span, which for one choice is
+    0 / 0: hosts, attachments and generic editors would all see NaN. This one reports a span of
+    0..1 whose every conversion lands on index 0, its only choice, so no path yields NaN. The ID,
+    the choice text and the saved value (0) are those of an ordinary choice parameter. */
 class SingleChoiceParameter final : public juce::AudioParameterChoice
 {
 public:
     using juce::AudioParameterChoice::AudioParameterChoice;
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return onlyChoice; }
 
 private:
     float getValue() const override { return 0.0f; }
     void setValue (float) override {}
     float getDefaultValue() const override { return 0.0f; }
     float getValueForText (const juce::String&) const override { return 0.0f; }
+
+    static float toOnlyChoice (float, float, float) noexcept { return 0.0f; }
+
+    const juce::NormalisableRange<float> onlyChoice { 0.0f, 1.0f, toOnlyChoice, toOnlyChoice, toOnlyChoice };
 };
 
-/** Parses a saved parameter value strictly: the whole text must be one finite number. */
-bool parseSavedValue (const juce::var& saved, double& result)
+/** The value the framework will give a parameter from a saved PARAM element: the "value"
+    attribute read as a number the framework's way (juce::var to float, locale-independent, the
+    leading number of a text: "12abc" is 12, "" and "0x10" are 0), or the parameter's default
+    when the attribute is missing. */
+float frameworkReadingOfSavedValue (const juce::ValueTree& param, const juce::Identifier& valueProperty,
+                                    const juce::RangedAudioParameter& parameter)
 {
-    if (saved.isVoid() || saved.isUndefined())
-        return false;
-
-    if (saved.isInt() || saved.isInt64() || saved.isDouble() || saved.isBool())
-    {
-        result = static_cast<double> (saved);
-        return std::isfinite (result);
-    }
-
-    const auto text = saved.toString().trim();
-    if (text.isEmpty())
-        return false;
-
-    const auto* start = text.toRawUTF8();
-    char* end = nullptr;
-    result = std::strtod (start, &end);
-    return end != start && *end == '\0' && std::isfinite (result);
+    const auto defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
+    return static_cast<float> (param.getProperty (valueProperty, defaultValue));
 }
 } // namespace
 
@@ -67,11 +64,26 @@ QuellionAudioProcessor::QuellionAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      raw (lookUpRawParameters (parameters))
 {
 }
 
 QuellionAudioProcessor::~QuellionAudioProcessor() = default;
+
+QuellionAudioProcessor::RawParameters QuellionAudioProcessor::lookUpRawParameters (juce::AudioProcessorValueTreeState& state)
+{
+    const auto lookUp = [&state] (const char* id)
+    {
+        auto* value = state.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return value;
+    };
+
+    return { lookUp (ParamIDs::focus),      lookUp (ParamIDs::mode),       lookUp (ParamIDs::inputGain),
+             lookUp (ParamIDs::autoGain),   lookUp (ParamIDs::ecoMode),    lookUp (ParamIDs::focusGuide),
+             lookUp (ParamIDs::focusFollowing) };
+}
 
 //==============================================================================
 juce::AudioProcessorValueTreeState::ParameterLayout QuellionAudioProcessor::createParameterLayout()
@@ -105,28 +117,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuellionAudioProcessor::crea
     return layout;
 }
 
-float QuellionAudioProcessor::rawParameter (const char* parameterId) const
+QuellionAudioProcessor::EngineTrace QuellionAudioProcessor::getEngineTrace() const noexcept
 {
-    return parameters.getRawParameterValue (parameterId)->load();
+    return { dynamicGainsDb, dynamicFrequencies, autoGainDb, followedFocus, focusMap };
 }
 
-float QuellionAudioProcessor::getInputGainDb() const { return rawParameter (ParamIDs::inputGain); }
-bool QuellionAudioProcessor::getAutoGainEnabled() const { return rawParameter (ParamIDs::autoGain) > 0.5f; }
-bool QuellionAudioProcessor::getEcoModeEnabled() const { return rawParameter (ParamIDs::ecoMode) > 0.5f; }
-bool QuellionAudioProcessor::getFocusGuideEnabled() const { return rawParameter (ParamIDs::focusGuide) > 0.5f; }
-bool QuellionAudioProcessor::getFocusFollowingEnabled() const { return rawParameter (ParamIDs::focusFollowing) > 0.5f; }
+float QuellionAudioProcessor::getInputGainDb() const { return raw.inputGain->load(); }
+bool QuellionAudioProcessor::getAutoGainEnabled() const { return raw.autoGain->load() > 0.5f; }
+bool QuellionAudioProcessor::getEcoModeEnabled() const { return raw.ecoMode->load() > 0.5f; }
+bool QuellionAudioProcessor::getFocusGuideEnabled() const { return raw.focusGuide->load() > 0.5f; }
+bool QuellionAudioProcessor::getFocusFollowingEnabled() const { return raw.focusFollowing->load() > 0.5f; }
 int QuellionAudioProcessor::getCurrentOutputMode() const { return 0; }
 
 QuellionAudioProcessor::Mode QuellionAudioProcessor::getCurrentMode() const
 {
-    const auto raw = rawParameter (ParamIDs::mode);
+    const auto value = raw.mode->load();
 
     // Truncation toward zero; anything that is neither Soft nor Strong is the default, Balanced.
     // A non-finite value cannot be converted to an integer, so it also falls back to Balanced.
-    if (! std::isfinite (raw) || raw <= -1.0f || raw >= 3.0f)
+    if (! std::isfinite (value) || value <= -1.0f || value >= 3.0f)
         return Mode::Balanced;
 
-    switch (static_cast<int> (raw))
+    switch (static_cast<int> (value))
     {
         case 0:  return Mode::Soft;
         case 2:  return Mode::Strong;
@@ -136,7 +148,7 @@ QuellionAudioProcessor::Mode QuellionAudioProcessor::getCurrentMode() const
 
 float QuellionAudioProcessor::getFocusNormalised() const
 {
-    const auto x = rawParameter (ParamIDs::focus) / 100.0f;
+    const auto x = raw.focus->load() / 100.0f;
     return x < 0.0f ? 0.0f : std::min (x, 1.0f);
 }
 
@@ -218,6 +230,11 @@ double safeDesignFrequency (double frequency, double sampleRate) noexcept
     return frequency >= 0.5 * sampleRate ? nyquistSafeRatio * sampleRate : frequency;
 }
 
+inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
 void stepEnvelope (EnvelopeFollower& follower, float x) noexcept
 {
     const auto c = x > follower.envelope ? follower.attackCoeff : follower.releaseCoeff;
@@ -245,7 +262,7 @@ void QuellionAudioProcessor::setSmootherTarget (juce::SmoothedValue<float, juce:
 
 float QuellionAudioProcessor::readFocusFraction() const
 {
-    const auto x = rawParameter (ParamIDs::focus) / 100.0f;
+    const auto x = raw.focus->load() / 100.0f;
 
     if (std::isnan (x))
         return 0.0f;
@@ -276,7 +293,7 @@ void QuellionAudioProcessor::prepareToPlay (double sampleRate, int)
     inputGainSmoother.reset (static_cast<int> (std::floor (0.02 * sampleRate)));
     autoGainSmoother.reset (static_cast<int> (std::floor (0.08 * sampleRate)));
 
-    inputGainSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (rawParameter (ParamIDs::inputGain)));
+    inputGainSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (raw.inputGain->load()));
     autoGainSmoother.setCurrentAndTargetValue (1.0f);
 
     dynamicGainsDb.fill (0.0f);
@@ -337,7 +354,7 @@ void QuellionAudioProcessor::recoverFromNonFiniteState()
     for (auto& follower : slowEnvelopes)
         follower.envelope = 0.0f;
 
-    inputGainSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (rawParameter (ParamIDs::inputGain)));
+    inputGainSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (raw.inputGain->load()));
     autoGainSmoother.setCurrentAndTargetValue (1.0f);
 
     reset();
@@ -443,7 +460,7 @@ QuellionAudioProcessor::FocusFollowingResult QuellionAudioProcessor::updateFocus
 {
     const auto f = readFocusFraction();
     const auto c = limit01 ((guideLow.load() + guideHigh.load()) * 0.5f);
-    const auto following = rawParameter (ParamIDs::focusFollowing) > 0.5f;
+    const auto following = raw.focusFollowing->load() > 0.5f;
 
     const auto d = f - lastFocusValue;
     lastFocusValue = f;
@@ -579,7 +596,7 @@ void QuellionAudioProcessor::updateAutoGainTarget()
 {
     auto target = 1.0f;
 
-    if (rawParameter (ParamIDs::autoGain) > 0.5f)
+    if (raw.autoGain->load() > 0.5f)
         target = juce::Decibels::decibelsToGain (limitTo (autoGainDb, -6.0f, 6.0f));
 
     setSmootherTarget (autoGainSmoother, target);
@@ -587,7 +604,7 @@ void QuellionAudioProcessor::updateAutoGainTarget()
 
 void QuellionAudioProcessor::updateAutoGain (float inputRms, float filteredRms, float inputPeak, float filteredPeak, int numSamples)
 {
-    const auto enabled = rawParameter (ParamIDs::autoGain) > 0.5f;
+    const auto enabled = raw.autoGain->load() > 0.5f;
 
     if (enabled && inputRms > 0.0001f && filteredRms > 0.0001f && inputPeak > 0.0001f && filteredPeak > 0.0001f)
     {
@@ -612,7 +629,7 @@ void QuellionAudioProcessor::updateFocusGuide (float focusNeed, float inputPeak,
 {
     const auto fs = static_cast<float> (std::max (currentSampleRate, 1.0));
     const auto dt = static_cast<float> (numSamples) / fs;
-    const auto on = rawParameter (ParamIDs::focusGuide) > 0.5f;
+    const auto on = raw.focusGuide->load() > 0.5f;
 
     if (inputPeak > 0.0008f)
     {
@@ -671,16 +688,7 @@ void QuellionAudioProcessor::updateMeters (float inputLeft, float inputRight, fl
 }
 
 //==============================================================================
-// The per-sample filter step lives in JUCE's own sources. With the whole framework in one
-// link-time unit, GCC's inliner runs out of its unit-growth budget before it reaches those calls,
-// so the block processor is flattened: every call it makes is inlined into it.
-#if defined (__GNUC__)
- #define QUELLION_FLATTEN __attribute__ ((flatten))
-#else
- #define QUELLION_FLATTEN
-#endif
-
-QUELLION_FLATTEN void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -713,7 +721,7 @@ QUELLION_FLATTEN void QuellionAudioProcessor::processBlock (juce::AudioBuffer<fl
     float outputPeak[2] = { 0.0f, 0.0f };
     float filteredPeak = 0.0f;
 
-    setSmootherTarget (inputGainSmoother, juce::Decibels::decibelsToGain (rawParameter (ParamIDs::inputGain)));
+    setSmootherTarget (inputGainSmoother, juce::Decibels::decibelsToGain (raw.inputGain->load()));
 
     const auto processedAsFloat = static_cast<float> (processed);
 
@@ -726,8 +734,11 @@ QUELLION_FLATTEN void QuellionAudioProcessor::processBlock (juce::AudioBuffer<fl
 
         for (int c = 0; c < processed; ++c)
         {
-            const auto x = samples[c][i];
-            const auto y = g * x;
+            // A non-finite input sample (or one the input gain overflows) is taken as silence
+            // before it reaches the analysis, the sums or the filters, so one bad sample costs
+            // one sample and poisons nothing. Finite input passes untouched.
+            const auto x = finiteOrZero (samples[c][i]);
+            const auto y = finiteOrZero (g * x);
             samples[c][i] = y;
             inputEnergy += static_cast<double> (y) * static_cast<double> (y);
             inputPeak[c] = std::max (inputPeak[c], std::abs (y));
@@ -747,21 +758,6 @@ QUELLION_FLATTEN void QuellionAudioProcessor::processBlock (juce::AudioBuffer<fl
             const auto s = slow.envelope;
             levelSums[b] += s;
             transientSums[b] += std::min (1.0f, std::max (0.0f, fast.envelope - s) / (s + 0.00001f));
-        }
-    }
-
-    // Non-finite input, or analysis state gone non-finite, would poison everything downstream:
-    // one check per block, then silence this block and start clean from the next.
-    {
-        auto check = inputEnergy;
-
-        for (size_t b = 0; b < 6; ++b)
-            check += static_cast<double> (levelSums[b]) + static_cast<double> (transientSums[b]);
-
-        if (! std::isfinite (check))
-        {
-            silenceAfterNonFiniteBlock (buffer, processed, n);
-            return;
         }
     }
 
@@ -827,10 +823,19 @@ QUELLION_FLATTEN void QuellionAudioProcessor::processBlock (juce::AudioBuffer<fl
         }
     }
 
-    // Filter or gain state that has run off to infinity or NaN: same recovery as above.
+    // Huge but finite input can still overflow the filter chain. Only the samples that came
+    // out non-finite are replaced by silence, and only that channel's filters start afresh;
+    // the block-rate state carries on.
+    if (! std::isfinite (filteredEnergy))
     {
-        auto check = filteredEnergy + static_cast<double> (outputPeak[0]) + static_cast<double> (outputPeak[1])
-                   + static_cast<double> (followedFocus) + static_cast<double> (mixDensity)
+        for (int c = 0; c < processed; ++c)
+            recoverOverflowedChannel (samples[c], n, c, outputPeak[c]);
+    }
+
+    // Block-rate state cannot go non-finite from audio; only raw parameter values outside
+    // anything a host can set could do it. Then start the engine afresh.
+    {
+        auto check = static_cast<double> (followedFocus) + static_cast<double> (mixDensity)
                    + static_cast<double> (autoGainDb) + static_cast<double> (focusNeed)
                    + static_cast<double> (autoGainSmoother.getCurrentValue());
 
@@ -848,7 +853,9 @@ QUELLION_FLATTEN void QuellionAudioProcessor::processBlock (juce::AudioBuffer<fl
     const auto inputRms = std::sqrt (static_cast<float> (inputEnergy / static_cast<double> (frames)));
     const auto filteredRms = std::sqrt (static_cast<float> (filteredEnergy / static_cast<double> (frames)));
 
-    updateAutoGain (inputRms, filteredRms, blockInputPeak, filteredPeak, n);
+    // A block whose filter pass overflowed measured nothing usable for the level match.
+    if (std::isfinite (filteredEnergy) && std::isfinite (inputRms) && std::isfinite (filteredPeak))
+        updateAutoGain (inputRms, filteredRms, blockInputPeak, filteredPeak, n);
 
     const auto inputRight = channels == 1 ? inputPeak[0] : inputPeak[1];
     const auto outputRight = channels == 1 ? outputPeak[0] : outputPeak[1];
@@ -858,6 +865,21 @@ QUELLION_FLATTEN void QuellionAudioProcessor::processBlock (juce::AudioBuffer<fl
     readoutSerial.fetch_add (1);
 
     updateMeters (inputPeak[0], inputRight, outputPeak[0], outputRight);
+}
+
+void QuellionAudioProcessor::recoverOverflowedChannel (float* data, int numSamples, int channel, float& peak)
+{
+    peak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        data[i] = finiteOrZero (data[i]);
+        peak = std::max (peak, std::abs (data[i]));
+    }
+
+    for (size_t band = 0; band < 5; ++band)
+        if (! dynamicFilters[band * 2 + (size_t) channel].hasFiniteState())
+            dynamicFilters[band * 2 + (size_t) channel].reset();
 }
 
 void QuellionAudioProcessor::silenceAfterNonFiniteBlock (juce::AudioBuffer<float>& buffer, int processed, int numSamples)
@@ -899,26 +921,20 @@ void QuellionAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! restored.isValid())
         return;
 
-    // The framework would push a non-finite or non-numeric saved value straight into the
-    // parameter. Such a value is not a setting anyone made: keep the current one instead, and
-    // bring finite values into the parameter's range before they arrive.
+    // Saved values are read exactly as the framework reads them, with one exception: a value that
+    // would come out non-finite (NaN, an infinity, or a number beyond float range) is not a
+    // setting anyone made, so the parameter keeps its current value instead.
     static const juce::Identifier idProperty ("id"), valueProperty ("value");
 
-    for (auto child : restored)
+    for (auto param : restored)
     {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (child.getProperty (idProperty).toString()));
+        auto* parameter = parameters.getParameter (param.getProperty (idProperty).toString());
 
         if (parameter == nullptr)
             continue;
 
-        const auto& range = parameter->getNormalisableRange();
-        double saved = 0.0;
-
-        const auto value = parseSavedValue (child.getProperty (valueProperty), saved)
-                               ? juce::jlimit ((double) range.start, (double) range.end, saved)
-                               : (double) parameter->convertFrom0to1 (parameter->getValue());
-
-        child.setProperty (valueProperty, value, nullptr);
+        if (! std::isfinite (frameworkReadingOfSavedValue (param, valueProperty, *parameter)))
+            param.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
     }
 
     parameters.replaceState (restored);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Biquad.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -102,9 +104,43 @@ public:
     /** The constants of the mode currently selected by the "mode" parameter. */
     ModeConfig getModeConfig() const;
 
+    /** What the engine's block-rate control did in the last block: band gains in dB and centre
+        frequencies in Hz (band-index order 320, 2600, 4200, 520, 920 Hz), the auto-gain
+        compensation in dB, the effective focus (0..1) and the focus map. This is engine state, not a published
+        readout: call it only from the thread that runs processBlock, between blocks (offline
+        renderers and tests). The editor uses the atomic readouts below instead. */
+    struct EngineTrace
+    {
+        std::array<float, 5> dynamicGainsDb {};
+        std::array<float, 5> dynamicFrequencies {};
+        float autoGainDb = 0.0f;
+        float followedFocus = 0.0f;
+        std::array<FocusMapBand, 6> focusMap {};
+    };
+
+    EngineTrace getEngineTrace() const noexcept;
+
+    //==============================================================================
+    // Parameter state, shared with the editor's attachments.
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Readouts published to the editor: single atomic values, no locks.
+    std::atomic<float> inputLevelLeft { 0.0f };
+    std::atomic<float> inputLevelRight { 0.0f };
+    std::atomic<float> outputLevelLeft { 0.0f };
+    std::atomic<float> outputLevelRight { 0.0f };
+    std::atomic<float> guideLow { 0.15f };
+    std::atomic<float> guideHigh { 0.7f };
+    std::atomic<float> guideAmount { 0.0f };
+    std::atomic<float> followedFocusPercent { 25.0f };
+    std::atomic<int> readoutSerial { 0 };
+
+private:
+    friend class QuellionProcessorTestAccess;
+
     //==============================================================================
     // Engine steps. They run on the processing thread only (from prepareToPlay, reset and
-    // processBlock); they are public so that each one can be exercised on its own.
+    // processBlock). Tests reach them, and the state below, through QuellionProcessorTestAccess.
 
     /** Designs the six analysis filters for currentSampleRate and clears their state. */
     void updateStaticFilters();
@@ -141,42 +177,35 @@ public:
     void updateFocusGuide (float focusNeed, float inputPeak, int numSamples);
     void updateMeters (float inputLeft, float inputRight, float outputLeft, float outputRight);
 
-    /** Brings every piece of running state back to its starting values after a block in which
-        a non-finite value turned up. */
+    /** Brings every piece of running state back to its starting values after a block whose
+        block-rate state went non-finite. */
     void recoverFromNonFiniteState();
 
-    /** Silences the processed channels of a block that carried a non-finite value, recovers the
-        engine and still publishes the block as processed. */
+    /** After a filter pass that overflowed: replaces the channel's non-finite output samples by
+        silence, measures its peak again and clears the state of its filters that overflowed. */
+    void recoverOverflowedChannel (float* data, int numSamples, int channel, float& peak);
+
+    /** Silences the processed channels of a block whose block-rate state went non-finite,
+        recovers the engine and still publishes the block as processed. */
     void silenceAfterNonFiniteBlock (juce::AudioBuffer<float>& buffer, int processed, int numSamples);
 
     /** Sets a smoother's target unless it is the same target within one float epsilon
         (relative) or the smallest normal float (absolute), so a running ramp is left alone. */
     static void setSmootherTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, float newTarget);
 
-    //==============================================================================
-    // Parameter state, shared with the editor's attachments.
-    juce::AudioProcessorValueTreeState parameters;
+    /** The "focus" parameter as a 0..1 fraction; a non-finite raw value counts as 0. */
+    float readFocusFraction() const;
 
+    //==============================================================================
     // Engine state: touched only by the processing thread.
-    std::array<juce::IIRFilter, 6> analysisFilters;
+    std::array<Biquad, 6> analysisFilters;
     std::array<EnvelopeFollower, 6> fastEnvelopes {};
     std::array<EnvelopeFollower, 6> slowEnvelopes {};
     std::array<FocusMapBand, 6> focusMap {};
-    std::array<juce::IIRFilter, 10> dynamicFilters; // band-major: band 0 ch 0, band 0 ch 1, band 1 ch 0, ...
+    std::array<Biquad, 10> dynamicFilters; // band-major: band 0 ch 0, band 0 ch 1, band 1 ch 0, ...
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> autoGainSmoother { 0.0f };
     double currentSampleRate = 44100.0;
-
-    // Readouts published to the editor: single atomic values, no locks.
-    std::atomic<float> inputLevelLeft { 0.0f };
-    std::atomic<float> inputLevelRight { 0.0f };
-    std::atomic<float> outputLevelLeft { 0.0f };
-    std::atomic<float> outputLevelRight { 0.0f };
-    std::atomic<float> guideLow { 0.15f };
-    std::atomic<float> guideHigh { 0.7f };
-    std::atomic<float> guideAmount { 0.0f };
-    std::atomic<float> followedFocusPercent { 25.0f };
-    std::atomic<int> readoutSerial { 0 };
 
     // Block-rate control state.
     std::array<float, 5> dynamicGainsDb { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
@@ -190,11 +219,21 @@ public:
     float anchorGuideCentre = 0.5f;
     float mixDensity = 0.0f;
 
-private:
-    float rawParameter (const char* parameterId) const;
+    // The parameters' raw values, looked up once: the engine reads them every block.
+    struct RawParameters
+    {
+        std::atomic<float>* focus = nullptr;
+        std::atomic<float>* mode = nullptr;
+        std::atomic<float>* inputGain = nullptr;
+        std::atomic<float>* autoGain = nullptr;
+        std::atomic<float>* ecoMode = nullptr;
+        std::atomic<float>* focusGuide = nullptr;
+        std::atomic<float>* focusFollowing = nullptr;
+    };
 
-    /** The "focus" parameter as a 0..1 fraction; a non-finite raw value counts as 0. */
-    float readFocusFraction() const;
+    const RawParameters raw;
+
+    static RawParameters lookUpRawParameters (juce::AudioProcessorValueTreeState&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellionAudioProcessor)
 };

@@ -13,9 +13,9 @@ void expectSameMap (const QuellionAudioProcessor& a, const QuellionAudioProcesso
 {
     for (size_t band = 0; band < 6; ++band)
     {
-        EXPECT_EQ (a.focusMap[band].level, b.focusMap[band].level) << band;
-        EXPECT_EQ (a.focusMap[band].transient, b.focusMap[band].transient) << band;
-        EXPECT_EQ (a.focusMap[band].buildup, b.focusMap[band].buildup) << band;
+        EXPECT_EQ (engine (a).focusMap[band].level, engine (b).focusMap[band].level) << band;
+        EXPECT_EQ (engine (a).focusMap[band].transient, engine (b).focusMap[band].transient) << band;
+        EXPECT_EQ (engine (a).focusMap[band].buildup, engine (b).focusMap[band].buildup) << band;
     }
 }
 
@@ -68,11 +68,11 @@ TEST (BlockProcessor, OneSampleBlockAnalysesTheSaturatedMix)
     EXPECT_NEAR (a, 0.9051f, 1.0e-4f);
     for (size_t b = 0; b < 6; ++b)
     {
-        const auto e = std::abs (p->analysisFilters[b].getCoefficients().coefficients[0] * a);
-        const auto slow = (1.0f - p->slowEnvelopes[b].attackCoeff) * e;
-        const auto fast = (1.0f - p->fastEnvelopes[b].attackCoeff) * e;
-        EXPECT_FLOAT_EQ (p->focusMap[b].level, slow) << b;
-        EXPECT_FLOAT_EQ (p->focusMap[b].transient, limit01 (std::min (1.0f, (fast - slow) / (slow + 0.00001f)) * 7.5f)) << b;
+        const auto e = std::abs (engine (*p).analysisFilters[b].getCoefficients().coefficients[0] * a);
+        const auto slow = (1.0f - engine (*p).slowEnvelopes[b].attackCoeff) * e;
+        const auto fast = (1.0f - engine (*p).fastEnvelopes[b].attackCoeff) * e;
+        EXPECT_FLOAT_EQ (engine (*p).focusMap[b].level, slow) << b;
+        EXPECT_FLOAT_EQ (engine (*p).focusMap[b].transient, limit01 (std::min (1.0f, (fast - slow) / (slow + 0.00001f)) * 7.5f)) << b;
     }
     EXPECT_EQ (p->readoutSerial.load(), 1);
     EXPECT_EQ (p->inputLevelLeft.load(), 1.0f);
@@ -81,18 +81,18 @@ TEST (BlockProcessor, OneSampleBlockAnalysesTheSaturatedMix)
 TEST (BlockProcessor, StereoSilence)
 {
     auto p = makePrepared (2, 48000.0);
-    p->autoGainDb = 2.0f;
-    const auto quietBefore = p->guideQuietTime;
+    engine (*p).autoGainDb = 2.0f;
+    const auto quietBefore = engine (*p).guideQuietTime;
     auto buffer = makeBlock (2, blockSize, silence());
     process (*p, buffer);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < blockSize; ++i)
             ASSERT_EQ (buffer.getSample (c, i), 0.0f);
-    for (const auto& band : p->focusMap)
+    for (const auto& band : engine (*p).focusMap)
         EXPECT_EQ (band.level + band.transient + band.buildup, 0.0f);
-    EXPECT_FLOAT_EQ (p->autoGainDb, 2.0f * 0.88f);
-    EXPECT_NEAR (p->guideQuietTime - quietBefore, 512.0f / 48000.0f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (engine (*p).autoGainDb, 2.0f * 0.88f);
+    EXPECT_NEAR (engine (*p).guideQuietTime - quietBefore, 512.0f / 48000.0f, 1.0e-6f);
     EXPECT_EQ (p->readoutSerial.load(), 1);
     EXPECT_EQ (p->inputLevelLeft.load(), 0.0f);
     EXPECT_EQ (p->outputLevelRight.load(), 0.0f);
@@ -104,15 +104,15 @@ TEST (BlockProcessor, EmptyBlockChangesNothing)
     run (*p, 2, blockSize, 5, music());
     const auto serial = p->readoutSerial.load();
     const auto level = p->inputLevelLeft.load();
-    const auto gains = p->dynamicGainsDb;
-    const auto followed = p->followedFocus;
+    const auto gains = engine (*p).dynamicGainsDb;
+    const auto followed = engine (*p).followedFocus;
 
     juce::AudioBuffer<float> empty (2, 0);
     process (*p, empty);
     EXPECT_EQ (p->readoutSerial.load(), serial);
     EXPECT_EQ (p->inputLevelLeft.load(), level);
-    EXPECT_EQ (p->dynamicGainsDb, gains);
-    EXPECT_EQ (p->followedFocus, followed);
+    EXPECT_EQ (engine (*p).dynamicGainsDb, gains);
+    EXPECT_EQ (engine (*p).followedFocus, followed);
 }
 
 TEST (BlockProcessor, InputGainMovesTheMetersButNotTheAnalysis)
@@ -200,20 +200,20 @@ TEST (BlockProcessor, ProcessingChangesABuildUpHeavyMix)
     };
     run (*p, 2, blockSize, 400, input);
 
-    EXPECT_LT (p->dynamicGainsDb[0], -1.0f);
-    EXPECT_LE (p->dynamicGainsDb[0], 0.0f);
-    EXPECT_LE (p->dynamicGainsDb[3], 0.0f);
-    EXPECT_LE (p->dynamicGainsDb[4], 0.0f);
-    EXPECT_GE (p->dynamicGainsDb[1], 0.0f);
+    EXPECT_LT (engine (*p).dynamicGainsDb[0], -1.0f);
+    EXPECT_LE (engine (*p).dynamicGainsDb[0], 0.0f);
+    EXPECT_LE (engine (*p).dynamicGainsDb[3], 0.0f);
+    EXPECT_LE (engine (*p).dynamicGainsDb[4], 0.0f);
+    EXPECT_GE (engine (*p).dynamicGainsDb[1], 0.0f);
     EXPECT_GT (p->guideAmount.load(), 0.9f);
-    EXPECT_GE (p->autoGainDb, -6.0f);
-    EXPECT_LE (p->autoGainDb, 6.0f);
+    EXPECT_GE (engine (*p).autoGainDb, -6.0f);
+    EXPECT_LE (engine (*p).autoGainDb, 6.0f);
 }
 
 //==============================================================================
 // Non-finite input: the block comes out silent, the readouts stay finite, and the next clean
 // block is processed exactly as by a freshly prepared engine.
-TEST (BlockProcessor, RecoversFromNonFiniteInput)
+TEST (BlockProcessor, NonFiniteInputSamplesCountAsSilence)
 {
     struct Case
     {
@@ -227,50 +227,80 @@ TEST (BlockProcessor, RecoversFromNonFiniteInput)
         { "NaN on the right, last sample", std::numeric_limits<float>::quiet_NaN(), 1, blockSize - 1 },
         { "positive infinity", inf, 0, 100 },
         { "negative infinity", -inf, 1, 200 },
-        { "largest float overflows in the filters", std::numeric_limits<float>::max(), 0, 10 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         auto p = makePrepared (2, 48000.0);
-        setRaw (*p, ParamIDs::inputGain, 6.0f); // the recovery must honour the input gain
-        p->prepareToPlay (48000.0, blockSize);
-        run (*p, 2, blockSize, 30, music());
+        auto twin = makePrepared (2, 48000.0);
+        for (auto* q : { p.get(), twin.get() })
+        {
+            setRaw (*q, ParamIDs::inputGain, 6.0f);
+            q->prepareToPlay (48000.0, blockSize);
+            run (*q, 2, blockSize, 30, music());
+        }
 
+        // The twin gets a 0 where the processor gets the bad value: everything must agree.
         auto bad = makeBlock (2, blockSize, music(), 30 * blockSize);
+        auto zero = makeBlock (2, blockSize, music(), 30 * blockSize);
         bad.setSample (c.channel, c.index, c.value);
-        if (c.value == std::numeric_limits<float>::max())
-            for (int i = 0; i < blockSize; ++i)
-                bad.setSample (c.channel, i, (i % 2 == 0 ? 1.0f : -1.0f) * c.value);
+        zero.setSample (c.channel, c.index, 0.0f);
         const auto serial = p->readoutSerial.load();
         process (*p, bad);
+        process (*twin, zero);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (bad.getSample (ch, i), 0.0f);
-        EXPECT_EQ (p->readoutSerial.load(), serial + 1);
-        for (auto* readout : { &p->inputLevelLeft, &p->inputLevelRight, &p->outputLevelLeft, &p->outputLevelRight,
-                               &p->guideLow, &p->guideHigh, &p->guideAmount, &p->followedFocusPercent })
-            EXPECT_TRUE (std::isfinite (readout->load()));
-
-        // From here on the engine runs as if freshly prepared.
-        auto fresh = makePrepared (2, 48000.0);
-        setRaw (*fresh, ParamIDs::inputGain, 6.0f);
-        fresh->prepareToPlay (48000.0, blockSize);
         for (int block = 0; block < 10; ++block)
         {
-            auto a = makeBlock (2, blockSize, music(), block * blockSize);
-            auto b = makeBlock (2, blockSize, music(), block * blockSize);
-            process (*p, a);
-            process (*fresh, b);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block;
+                    ASSERT_EQ (bad.getSample (ch, i), zero.getSample (ch, i)) << "block " << block;
+
+            EXPECT_EQ (engine (*p).followedFocus, engine (*twin).followedFocus);
+            EXPECT_EQ (engine (*p).autoGainDb, engine (*twin).autoGainDb);
+            EXPECT_EQ (engine (*p).dynamicGainsDb, engine (*twin).dynamicGainsDb);
+            EXPECT_EQ (p->guideAmount.load(), twin->guideAmount.load());
+            EXPECT_EQ (p->inputLevelLeft.load(), twin->inputLevelLeft.load());
+
+            bad = makeBlock (2, blockSize, music(), (31 + block) * blockSize);
+            zero = makeBlock (2, blockSize, music(), (31 + block) * blockSize);
+            process (*p, bad);
+            process (*twin, zero);
         }
-        EXPECT_EQ (p->guideLow.load(), fresh->guideLow.load());
-        EXPECT_EQ (p->followedFocusPercent.load(), fresh->followedFocusPercent.load());
+
+        EXPECT_EQ (p->readoutSerial.load(), serial + 11);
     }
+}
+
+TEST (BlockProcessor, FilterOverflowSilencesOnlyTheOverflowedSamples)
+{
+    // Alternating largest floats overflow the filter chain: the samples that came out
+    // non-finite become silence, the filters start afresh, and the block-rate state goes on.
+    auto p = makePrepared (2, 48000.0);
+    run (*p, 2, blockSize, 30, music());
+    const auto focusBefore = engine (*p).followedFocus;
+    const auto guideBefore = p->guideAmount.load();
+
+    auto bad = makeBlock (2, blockSize, music(), 30 * blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        bad.setSample (0, i, (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max());
+    const auto serial = p->readoutSerial.load();
+    process (*p, bad);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_TRUE (std::isfinite (bad.getSample (ch, i))) << ch << ", " << i;
+
+    EXPECT_GT (bad.getMagnitude (1, 0, blockSize), 0.01f) << "the right channel did not overflow and is passed on";
+    EXPECT_EQ (p->readoutSerial.load(), serial + 1);
+    EXPECT_NEAR (engine (*p).followedFocus, focusBefore, 0.01f);
+    EXPECT_GE (p->guideAmount.load(), guideBefore * 0.9f) << "the guide ring must not be reset";
+    for (auto& filter : engine (*p).dynamicFilters)
+        EXPECT_TRUE (filter.hasFiniteState());
+
+    const auto out = run (*p, 2, blockSize, 10, music());
+    for (auto v : out)
+        ASSERT_TRUE (std::isfinite (v));
 }
 
 TEST (BlockProcessor, HugeFiniteInputIsProcessedNotSilenced)

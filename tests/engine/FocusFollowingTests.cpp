@@ -36,22 +36,22 @@ TEST_F (FocusFollowing, OffGlidesTowardTheDial)
 {
     setRaw (*p, ParamIDs::focusFollowing, 0.0f);
     setRaw (*p, ParamIDs::focus, 75.0f);
-    const auto r = p->updateFocusFollowing (blockSize, loud);
+    const auto r = engine (*p).updateFocusFollowing (blockSize, loud);
     EXPECT_NEAR (fraction (0.18f), 0.0575f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (p->followedFocus, 0.25f + (0.75f - 0.25f) * fraction (0.18f));
-    EXPECT_FLOAT_EQ (p->followedFocusPercent.load(), 100.0f * p->followedFocus);
+    EXPECT_FLOAT_EQ (engine (*p).followedFocus, 0.25f + (0.75f - 0.25f) * fraction (0.18f));
+    EXPECT_FLOAT_EQ (p->followedFocusPercent.load(), 100.0f * engine (*p).followedFocus);
     EXPECT_EQ (r.following, 0.0f);
     // The anchor is refreshed every block while following is off.
-    EXPECT_EQ (p->anchorFocus, 0.75f);
+    EXPECT_EQ (engine (*p).anchorFocus, 0.75f);
 }
 
 TEST_F (FocusFollowing, OnJumpsToAMovedDial)
 {
     setRaw (*p, ParamIDs::focus, 75.0f);
-    const auto r = p->updateFocusFollowing (blockSize, loud);
-    EXPECT_EQ (p->followedFocus, 0.75f);
+    const auto r = engine (*p).updateFocusFollowing (blockSize, loud);
+    EXPECT_EQ (engine (*p).followedFocus, 0.75f);
     EXPECT_EQ (p->followedFocusPercent.load(), 75.0f);
-    EXPECT_EQ (p->anchorFocus, 0.75f);
+    EXPECT_EQ (engine (*p).anchorFocus, 0.75f);
     EXPECT_EQ (r.following, 1.0f);
     EXPECT_FLOAT_EQ (r.shapedFocus, std::pow (0.75f, 0.62f));
 }
@@ -59,22 +59,22 @@ TEST_F (FocusFollowing, OnJumpsToAMovedDial)
 TEST_F (FocusFollowing, OnGlidesWithTheGuideCentreAndBackInQuiet)
 {
     setGuideCentre (0.525f);
-    p->updateFocusFollowing (blockSize, loud);
+    engine (*p).updateFocusFollowing (blockSize, loud);
     const auto target = 0.25f + (0.525f - 0.425f);
-    EXPECT_NEAR (p->followedFocus, 0.25f + (target - 0.25f) * fraction (0.55f), 1.0e-6f);
+    EXPECT_NEAR (engine (*p).followedFocus, 0.25f + (target - 0.25f) * fraction (0.55f), 1.0e-6f);
 
     for (int i = 0; i < 400; ++i)
-        p->updateFocusFollowing (blockSize, loud);
-    EXPECT_NEAR (p->followedFocus, 0.35f, 1.0e-4f);
-    EXPECT_EQ (p->anchorFocus, 0.25f); // the dial never moved
+        engine (*p).updateFocusFollowing (blockSize, loud);
+    EXPECT_NEAR (engine (*p).followedFocus, 0.35f, 1.0e-4f);
+    EXPECT_EQ (engine (*p).anchorFocus, 0.25f); // the dial never moved
 
     // Input at the threshold counts as quiet: back to the anchor.
-    const auto before = p->followedFocus;
-    p->updateFocusFollowing (blockSize, quiet);
-    EXPECT_NEAR (p->followedFocus, before + (0.25f - before) * fraction (0.55f), 1.0e-6f);
+    const auto before = engine (*p).followedFocus;
+    engine (*p).updateFocusFollowing (blockSize, quiet);
+    EXPECT_NEAR (engine (*p).followedFocus, before + (0.25f - before) * fraction (0.55f), 1.0e-6f);
     for (int i = 0; i < 400; ++i)
-        p->updateFocusFollowing (blockSize, 0.0f);
-    EXPECT_NEAR (p->followedFocus, 0.25f, 1.0e-4f);
+        engine (*p).updateFocusFollowing (blockSize, 0.0f);
+    EXPECT_NEAR (engine (*p).followedFocus, 0.25f, 1.0e-4f);
 }
 
 TEST_F (FocusFollowing, ReanchoringThreshold)
@@ -94,19 +94,19 @@ TEST_F (FocusFollowing, ReanchoringThreshold)
         SetUp();
         setGuideCentre (0.625f); // the anchor's guide centre is still 0.425
         setRaw (*p, ParamIDs::focus, c.newDial);
-        p->updateFocusFollowing (blockSize, loud);
-        EXPECT_EQ (p->lastFocusValue, raw (*p, ParamIDs::focus) / 100.0f);
+        engine (*p).updateFocusFollowing (blockSize, loud);
+        EXPECT_EQ (engine (*p).lastFocusValue, raw (*p, ParamIDs::focus) / 100.0f);
         if (c.reanchors)
         {
-            EXPECT_EQ (p->anchorFocus, p->lastFocusValue);
-            EXPECT_FLOAT_EQ (p->anchorGuideCentre, 0.625f);
-            EXPECT_EQ (p->followedFocus, p->lastFocusValue);
+            EXPECT_EQ (engine (*p).anchorFocus, engine (*p).lastFocusValue);
+            EXPECT_FLOAT_EQ (engine (*p).anchorGuideCentre, 0.625f);
+            EXPECT_EQ (engine (*p).followedFocus, engine (*p).lastFocusValue);
         }
         else
         {
-            EXPECT_EQ (p->anchorFocus, 0.25f);
-            EXPECT_EQ (p->anchorGuideCentre, 0.425f);
-            EXPECT_NEAR (p->followedFocus, 0.25f + 0.2f * fraction (0.55f), 1.0e-6f);
+            EXPECT_EQ (engine (*p).anchorFocus, 0.25f);
+            EXPECT_EQ (engine (*p).anchorGuideCentre, 0.425f);
+            EXPECT_NEAR (engine (*p).followedFocus, 0.25f + 0.2f * fraction (0.55f), 1.0e-6f);
         }
     }
 }
@@ -116,28 +116,28 @@ TEST_F (FocusFollowing, TargetsAreClippedAndShaped)
     // Anchor 0.95 with the guide centre 0.3 above the anchor's: target 1.25 is clipped to 1
     // before the glide, so one block moves by (1 - 0.95) times the fraction.
     setRaw (*p, ParamIDs::focus, 95.0f);
-    p->updateFocusFollowing (blockSize, loud);
-    ASSERT_EQ (p->followedFocus, 0.95f);
+    engine (*p).updateFocusFollowing (blockSize, loud);
+    ASSERT_EQ (engine (*p).followedFocus, 0.95f);
     setGuideCentre (0.725f);
-    p->updateFocusFollowing (blockSize, loud);
-    EXPECT_NEAR (p->followedFocus, 0.95f + 0.05f * fraction (0.55f), 1.0e-6f);
+    engine (*p).updateFocusFollowing (blockSize, loud);
+    EXPECT_NEAR (engine (*p).followedFocus, 0.95f + 0.05f * fraction (0.55f), 1.0e-6f);
     for (int i = 0; i < 600; ++i)
-        p->updateFocusFollowing (blockSize, loud);
-    EXPECT_NEAR (p->followedFocus, 1.0f, 1.0e-5f);
+        engine (*p).updateFocusFollowing (blockSize, loud);
+    EXPECT_NEAR (engine (*p).followedFocus, 1.0f, 1.0e-5f);
     EXPECT_LE (p->followedFocusPercent.load(), 100.0f);
 
     // Anchor 0.1 with the centre 0.3 below: clipped to 0.
     setRaw (*p, ParamIDs::focus, 10.0f);
     setGuideCentre (0.425f);
-    p->updateFocusFollowing (blockSize, loud);
-    ASSERT_EQ (p->followedFocus, 0.1f);
+    engine (*p).updateFocusFollowing (blockSize, loud);
+    ASSERT_EQ (engine (*p).followedFocus, 0.1f);
     setGuideCentre (0.125f);
-    p->updateFocusFollowing (blockSize, loud);
-    EXPECT_NEAR (p->followedFocus, 0.1f - 0.1f * fraction (0.55f), 1.0e-6f);
+    engine (*p).updateFocusFollowing (blockSize, loud);
+    EXPECT_NEAR (engine (*p).followedFocus, 0.1f - 0.1f * fraction (0.55f), 1.0e-6f);
     for (int i = 0; i < 600; ++i)
-        p->updateFocusFollowing (blockSize, loud);
-    EXPECT_NEAR (p->followedFocus, 0.0f, 1.0e-5f);
-    EXPECT_GE (p->followedFocus, 0.0f);
+        engine (*p).updateFocusFollowing (blockSize, loud);
+    EXPECT_NEAR (engine (*p).followedFocus, 0.0f, 1.0e-5f);
+    EXPECT_GE (engine (*p).followedFocus, 0.0f);
 
     struct ShapeCase
     {
@@ -146,7 +146,7 @@ TEST_F (FocusFollowing, TargetsAreClippedAndShaped)
     for (const auto& c : { ShapeCase { 0.0f, 0.0f }, ShapeCase { 100.0f, 1.0f }, ShapeCase { 25.0f, 0.4234f } })
     {
         setRaw (*p, ParamIDs::focus, c.dial);
-        const auto r = p->updateFocusFollowing (blockSize, 0.0f);
+        const auto r = engine (*p).updateFocusFollowing (blockSize, 0.0f);
         EXPECT_NEAR (r.shapedFocus, c.shaped, 1.0e-4f) << c.dial;
     }
 }
@@ -155,12 +155,12 @@ TEST_F (FocusFollowing, SwitchingOnStartsFromTheDialAndThatBlocksCentre)
 {
     setRaw (*p, ParamIDs::focusFollowing, 0.0f);
     setGuideCentre (0.6f);
-    p->updateFocusFollowing (blockSize, loud);
-    EXPECT_FLOAT_EQ (p->anchorGuideCentre, 0.6f);
+    engine (*p).updateFocusFollowing (blockSize, loud);
+    EXPECT_FLOAT_EQ (engine (*p).anchorGuideCentre, 0.6f);
 
     setRaw (*p, ParamIDs::focusFollowing, 1.0f);
-    const auto before = p->followedFocus;
-    p->updateFocusFollowing (blockSize, loud);
+    const auto before = engine (*p).followedFocus;
+    engine (*p).updateFocusFollowing (blockSize, loud);
     // No offset between the anchor's centre and the current one: the target is the dial.
-    EXPECT_FLOAT_EQ (p->followedFocus, before + (0.25f - before) * fraction (0.55f));
+    EXPECT_FLOAT_EQ (engine (*p).followedFocus, before + (0.25f - before) * fraction (0.55f));
 }

@@ -13,7 +13,7 @@ void runGuide (QuellionAudioProcessor& p, float need, float peak, float seconds)
 {
     const auto blocks = (int) std::lround (seconds / 0.01f);
     for (int i = 0; i < blocks; ++i)
-        p.updateFocusGuide (need, peak, block10ms);
+        engine (p).updateFocusGuide (need, peak, block10ms);
 }
 } // namespace
 
@@ -30,9 +30,9 @@ TEST (FocusGuide, SettledRangeTable)
     {
         SCOPED_TRACE (c.centre);
         auto p = makePrepared (2, 48000.0);
-        p->guideCentre = c.centre;
-        p->updateFocusGuide (c.centre, loud, block10ms); // need equal to the centre: it stays put
-        EXPECT_EQ (p->guideCentre, c.centre);
+        engine (*p).guideCentre = c.centre;
+        engine (*p).updateFocusGuide (c.centre, loud, block10ms); // need equal to the centre: it stays put
+        EXPECT_EQ (engine (*p).guideCentre, c.centre);
         EXPECT_NEAR (p->guideLow.load(), c.low, 1.0e-6f);
         EXPECT_NEAR (p->guideHigh.load(), c.top, 1.0e-6f);
     }
@@ -47,24 +47,24 @@ TEST (FocusGuide, SilenceFromTheStartPublishesNothingButTheAmount)
     EXPECT_EQ (p->guideLow.load(), 0.15f);
     EXPECT_EQ (p->guideHigh.load(), 0.7f);
     EXPECT_EQ (p->guideAmount.load(), 0.0f);
-    EXPECT_EQ (p->guideCentre, 0.0f);
-    EXPECT_NEAR (p->guideQuietTime, 14.0f, 1.0e-3f);
+    EXPECT_EQ (engine (*p).guideCentre, 0.0f);
+    EXPECT_NEAR (engine (*p).guideQuietTime, 14.0f, 1.0e-3f);
 }
 
 TEST (FocusGuide, CentreRisesWithPointEightSecondsAndFallsWithTwoPointOne)
 {
     auto p = makePrepared (2, 48000.0);
     runGuide (*p, 1.0f, loud, 0.8f);
-    EXPECT_NEAR (p->guideCentre, 1.0f - std::exp (-1.0f), 2.0e-4f);
+    EXPECT_NEAR (engine (*p).guideCentre, 1.0f - std::exp (-1.0f), 2.0e-4f);
 
     runGuide (*p, 1.0f, loud, 20.0f);
-    EXPECT_NEAR (p->guideCentre, 1.0f, 1.0e-5f);
+    EXPECT_NEAR (engine (*p).guideCentre, 1.0f, 1.0e-5f);
     EXPECT_NEAR (p->guideLow.load(), 0.08f, 1.0e-5f);
     EXPECT_NEAR (p->guideHigh.load(), 0.675f, 1.0e-5f);
 
-    const auto start = p->guideCentre;
+    const auto start = engine (*p).guideCentre;
     runGuide (*p, 0.0f, loud, 2.1f);
-    EXPECT_NEAR (p->guideCentre, start * std::exp (-1.0f), 2.0e-4f);
+    EXPECT_NEAR (engine (*p).guideCentre, start * std::exp (-1.0f), 2.0e-4f);
     runGuide (*p, 0.0f, loud, 40.0f);
     EXPECT_NEAR (p->guideLow.load(), 0.6f, 1.0e-4f);
     EXPECT_NEAR (p->guideHigh.load(), 0.8895f, 1.0e-4f);
@@ -92,9 +92,9 @@ TEST (FocusGuide, VisibilityFadesInHoldsThenFadesOut)
     EXPECT_EQ (p->guideHigh.load(), high);
 
     // The block's duration is its length over the rate.
-    const auto before = p->guideQuietTime;
-    p->updateFocusGuide (0.0f, 0.0f, 512);
-    EXPECT_NEAR (p->guideQuietTime - before, 0.0106667f, 1.0e-6f);
+    const auto before = engine (*p).guideQuietTime;
+    engine (*p).updateFocusGuide (0.0f, 0.0f, 512);
+    EXPECT_NEAR (engine (*p).guideQuietTime - before, 0.0106667f, 1.0e-6f);
 }
 
 TEST (FocusGuide, SwitchedOffFadesOutWithAudioAndAtOnceInQuiet)
@@ -110,13 +110,13 @@ TEST (FocusGuide, SwitchedOffFadesOutWithAudioAndAtOnceInQuiet)
     runGuide (*q, 0.3f, loud, 10.0f);
     setRaw (*q, ParamIDs::focusGuide, 0.0f);
     const auto before = q->guideAmount.load();
-    q->updateFocusGuide (0.3f, 0.0f, block10ms);
+    engine (*q).updateFocusGuide (0.3f, 0.0f, block10ms);
     EXPECT_NEAR (q->guideAmount.load(), before * std::exp (-0.01f / 0.65f), 1.0e-6f);
 
     // Switched back on with audio: fades in with 0.45 s.
     setRaw (*q, ParamIDs::focusGuide, 1.0f);
     const auto from = q->guideAmount.load();
-    q->updateFocusGuide (0.3f, loud, block10ms);
+    engine (*q).updateFocusGuide (0.3f, loud, block10ms);
     EXPECT_NEAR (q->guideAmount.load(), from + (1.0f - from) * (1.0f - std::exp (-0.01f / 0.45f)), 1.0e-6f);
 }
 
@@ -144,7 +144,7 @@ TEST (LevelMeters, PeakToLevelTable)
     {
         SCOPED_TRACE (c.name);
         QuellionAudioProcessor p;
-        p.updateMeters (c.peak, c.peak, c.peak, c.peak);
+        engine (p).updateMeters (c.peak, c.peak, c.peak, c.peak);
         for (auto* level : { &p.inputLevelLeft, &p.inputLevelRight, &p.outputLevelLeft, &p.outputLevelRight })
             EXPECT_NEAR (level->load(), c.level, 1.0e-5f);
     }
@@ -153,25 +153,25 @@ TEST (LevelMeters, PeakToLevelTable)
 TEST (LevelMeters, FallByPointNineTwoPerBlockAndRiseAtOnce)
 {
     QuellionAudioProcessor p;
-    p.updateMeters (1.0f, 0.0f, 0.0f, 0.0f);
+    engine (p).updateMeters (1.0f, 0.0f, 0.0f, 0.0f);
     const float expected[] = { 0.92f, 0.8464f, 0.778688f };
     for (auto e : expected)
     {
-        p.updateMeters (0.0f, 0.0f, 0.0f, 0.0f);
+        engine (p).updateMeters (0.0f, 0.0f, 0.0f, 0.0f);
         EXPECT_NEAR (p.inputLevelLeft.load(), e, 1.0e-6f);
     }
 
     const auto peakAt = [] (float position) { return std::pow (10.0f, (position * 60.0f - 60.0f) / 20.0f); };
     p.inputLevelLeft.store (0.5f);
-    p.updateMeters (peakAt (0.4f), 0.0f, 0.0f, 0.0f);
+    engine (p).updateMeters (peakAt (0.4f), 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR (p.inputLevelLeft.load(), 0.46f, 1.0e-6f);
     p.inputLevelLeft.store (0.5f);
-    p.updateMeters (peakAt (0.6f), 0.0f, 0.0f, 0.0f);
+    engine (p).updateMeters (peakAt (0.6f), 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR (p.inputLevelLeft.load(), 0.6f, 1.0e-5f);
 
     // Each argument feeds its own level.
     QuellionAudioProcessor q;
-    q.updateMeters (1.0f, 0.5f, 0.001f, 0.0158489f);
+    engine (q).updateMeters (1.0f, 0.5f, 0.001f, 0.0158489f);
     EXPECT_NEAR (q.inputLevelLeft.load(), 1.0f, 1.0e-5f);
     EXPECT_NEAR (q.inputLevelRight.load(), 0.89966f, 1.0e-5f);
     EXPECT_NEAR (q.outputLevelLeft.load(), 0.0f, 1.0e-5f);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -170,22 +171,24 @@ INSTANTIATE_TEST_SUITE_P (
     });
 
 //==============================================================================
-// A block holding one bad sample: that block comes out silent, the next clean block is processed
-// normally, and a few seconds later the output matches a processor that never saw the bad block.
-struct BadBlockCase
+// One bad sample in a long stream. A non-finite sample counts as silence: the output is exactly
+// that of the same stream with a 0 in its place, so it differs from the clean stream only near
+// that sample, and the readouts (guide ring, followed focus, meters) keep their course. A huge
+// finite sample is audio the filters ring out; it stays contained and the sound returns.
+struct BadSampleCase
 {
     const char* name;
     float value;
     int channel;
     int position; // within the block; -1 means the last sample
-    bool silenced; // non-finite input silences the block; huge finite input only has to stay finite
+    bool nonFinite;
 };
 
-class BadBlock : public testing::TestWithParam<std::tuple<BadBlockCase, int>>
+class BadSample : public testing::TestWithParam<std::tuple<BadSampleCase, int>>
 {
 };
 
-TEST_P (BadBlock, IsContainedAndCleanAudioReturns)
+TEST_P (BadSample, IsContainedAndTheStreamCarriesOn)
 {
     const auto& bad = std::get<0> (GetParam());
     const auto channels = std::get<1> (GetParam());
@@ -194,10 +197,11 @@ TEST_P (BadBlock, IsContainedAndCleanAudioReturns)
     constexpr double fs = 48000.0;
     constexpr int n = 512;
     auto hit = rttest::makePrepared (channels, fs, n);
+    auto zeroed = rttest::makePrepared (channels, fs, n); // the same stream with a 0 at the bad sample
     auto clean = rttest::makePrepared (channels, fs, n);
 
     const Signal music { "Music", [] (long i, int c, double rate) { return sine (i, rate, 150.0, 0.3f) + sine (i, rate, 2500.0 + 300.0 * c, 0.1f) + 0.05f * noise (i, c); } };
-    juce::AudioBuffer<float> a (channels, n), b (channels, n);
+    juce::AudioBuffer<float> a (channels, n), z (channels, n), b (channels, n);
     juce::MidiBuffer midi;
 
     auto fill = [&] (juce::AudioBuffer<float>& buffer, long frame) {
@@ -208,34 +212,52 @@ TEST_P (BadBlock, IsContainedAndCleanAudioReturns)
 
     constexpr int badBlock = 100;
     constexpr int totalBlocks = badBlock + 1 + 500; // about 5.3 s after the bad block
+    const auto badPosition = bad.position < 0 ? n - 1 : bad.position;
     double hitSum = 0.0, cleanSum = 0.0;
+    float largestReadoutGap = 0.0f;
 
     for (int blk = 0; blk < totalBlocks; ++blk)
     {
         const long frame = (long) blk * n;
         fill (a, frame);
+        fill (z, frame);
         fill (b, frame);
-        const auto inputRms = rttest::rms (a, 0, n);
 
         if (blk == badBlock)
-            a.setSample (badChannel, bad.position < 0 ? n - 1 : bad.position, bad.value);
+        {
+            a.setSample (badChannel, badPosition, bad.value);
+            z.setSample (badChannel, badPosition, 0.0f);
+        }
 
         hit->processBlock (a, midi);
+        zeroed->processBlock (z, midi);
         clean->processBlock (b, midi);
 
         ASSERT_EQ (rttest::firstNonFinite (a, n), -1) << "block " << blk;
         ASSERT_TRUE (rttest::readoutsInRange (*hit)) << "after block " << blk;
 
-        if (blk == badBlock && bad.silenced)
+        if (bad.nonFinite)
         {
-            EXPECT_EQ (a.getMagnitude (0, n), 0.0f) << "the block with the bad sample was passed on";
-        }
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (a.getSample (c, i), z.getSample (c, i)) << "block " << blk << ", channel " << c << ", sample " << i;
 
-        // A huge finite sample is audio the filters must carry on ringing out, exactly as for any
-        // other input; only non-finite input resets the state, so only then is the next block clean.
-        if (blk == badBlock + 1 && bad.silenced)
-        {
-            EXPECT_NEAR (rttest::toDb (rttest::rms (a, 0, n)), rttest::toDb (inputRms), 10.0) << "the first clean block is not processed normally";
+            ASSERT_EQ (hit->guideAmount.load(), zeroed->guideAmount.load()) << "block " << blk;
+            ASSERT_EQ (hit->followedFocusPercent.load(), zeroed->followedFocusPercent.load()) << "block " << blk;
+            ASSERT_EQ (hit->outputLevelLeft.load(), zeroed->outputLevelLeft.load()) << "block " << blk;
+
+            // Against the stream that never had a bad sample: the rest of the bad block is
+            // there, not blanked, and the readouts barely notice.
+            if (blk == badBlock)
+            {
+                for (int c = 0; c < channels; ++c)
+                    for (int i = badPosition + 64; i < n; ++i)
+                        EXPECT_NEAR (a.getSample (c, i), b.getSample (c, i), 0.05f) << "channel " << c << ", sample " << i;
+            }
+
+            largestReadoutGap = std::max ({ largestReadoutGap,
+                                            std::abs (hit->guideAmount.load() - clean->guideAmount.load()),
+                                            std::abs (hit->followedFocusPercent.load() - clean->followedFocusPercent.load()) / 100.0f });
         }
 
         if (blk >= totalBlocks - 100)
@@ -245,19 +267,24 @@ TEST_P (BadBlock, IsContainedAndCleanAudioReturns)
         }
     }
 
+    if (bad.nonFinite)
+    {
+        EXPECT_LT (largestReadoutGap, 0.01f) << "the guide ring or the followed focus jumped";
+    }
+
     EXPECT_NEAR (rttest::toDb (hitSum), rttest::toDb (cleanSum), 1.0) << "output has not returned to normal five seconds later";
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Values, BadBlock,
-    testing::Combine (testing::Values (BadBlockCase { "NaNFirstLeft", nan, 0, 0, true },
-                                       BadBlockCase { "NaNMiddleRight", nan, 1, 200, true },
-                                       BadBlockCase { "PlusInfLastLeft", inf, 0, -1, true },
-                                       BadBlockCase { "MinusInfMiddleLeft", -inf, 0, 300, true },
-                                       BadBlockCase { "Huge1e30Left", 1.0e30f, 0, 10, false },
-                                       BadBlockCase { "MaxFloatRight", maxFloat, 1, 10, false }),
+    Values, BadSample,
+    testing::Combine (testing::Values (BadSampleCase { "NaNFirstLeft", nan, 0, 0, true },
+                                       BadSampleCase { "NaNMiddleRight", nan, 1, 200, true },
+                                       BadSampleCase { "PlusInfLastLeft", inf, 0, -1, true },
+                                       BadSampleCase { "MinusInfMiddleLeft", -inf, 0, 300, true },
+                                       BadSampleCase { "Huge1e30Left", 1.0e30f, 0, 10, false },
+                                       BadSampleCase { "MaxFloatRight", maxFloat, 1, 10, false }),
                       testing::Values (1, 2)),
-    [] (const testing::TestParamInfo<std::tuple<BadBlockCase, int>>& paramInfo) {
+    [] (const testing::TestParamInfo<std::tuple<BadSampleCase, int>>& paramInfo) {
         return std::string (std::get<0> (paramInfo.param).name) + (std::get<1> (paramInfo.param) == 1 ? "_Mono" : "_Stereo");
     });
 

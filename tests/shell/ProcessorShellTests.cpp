@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -111,7 +112,7 @@ TEST_F (ProcessorShell, ParametersInHostOrderWithRangesAndDefaults)
     const ParameterCase expected[] = {
         { "focus", "Focus", 0.0f, 100.0f, 25.0f, "25.00" },
         { "mode", "Mode", 0.0f, 2.0f, 1.0f, "Balanced" },
-        { "outputMode", "Output", 0.0f, 0.0f, 0.0f, "Processed" },
+        { "outputMode", "Output", 0.0f, 1.0f, 0.0f, "Processed" },
         { "inputGain", "Input Gain", -24.0f, 24.0f, 0.0f, "0.0 dB" },
         { "autoGain", "Auto Gain", 0.0f, 1.0f, 1.0f, "On" },
         { "ecoMode", "Eco Mode", 0.0f, 1.0f, 0.0f, "Off" },
@@ -145,6 +146,68 @@ TEST_F (ProcessorShell, ParametersInHostOrderWithRangesAndDefaults)
 
     EXPECT_FLOAT_EQ (dynamic_cast<juce::RangedAudioParameter*> (hostParameters[0])->getNormalisableRange().interval, 0.01f);
     EXPECT_FLOAT_EQ (dynamic_cast<juce::RangedAudioParameter*> (hostParameters[3])->getNormalisableRange().interval, 0.01f);
+}
+
+// "Output" offers one choice. Whatever normalises it (a host, an attachment, a generic editor,
+// setValueNotifyingHost) must get 0, its only choice, never 0 / 0.
+TEST_F (ProcessorShell, SingleChoiceOutputModeNeverYieldsNaN)
+{
+    auto* output = dynamic_cast<juce::AudioParameterChoice*> (processor->parameters.getParameter ("outputMode"));
+    ASSERT_NE (output, nullptr);
+
+    for (const auto v : { 0.0f, 1.0f, -5.0f, 3.0f, 0.5f })
+        EXPECT_EQ (output->convertTo0to1 (v), 0.0f) << v;
+
+    for (const auto v : { 0.0f, 0.5f, 1.0f })
+        EXPECT_EQ (output->convertFrom0to1 (v), 0.0f) << v;
+
+    juce::AudioProcessorParameter& asHostSeesIt = *output;
+    EXPECT_EQ (asHostSeesIt.getValue(), 0.0f);
+    EXPECT_EQ (asHostSeesIt.getDefaultValue(), 0.0f);
+    EXPECT_EQ (asHostSeesIt.getValueForText ("Processed"), 0.0f);
+    EXPECT_EQ (asHostSeesIt.getText (0.7f, 100), "Processed");
+    EXPECT_EQ (output->getIndex(), 0);
+    EXPECT_EQ (output->getCurrentChoiceName(), "Processed");
+
+    struct Recorder final : juce::AudioProcessorParameter::Listener, juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterValueChanged (int, float v) override { values.push_back (v); }
+        void parameterGestureChanged (int, bool) override {}
+        void parameterChanged (const juce::String&, float v) override { values.push_back (v); }
+        std::vector<float> values;
+    } recorder;
+
+    output->addListener (&recorder);
+    processor->parameters.addParameterListener ("outputMode", &recorder);
+
+    output->setValueNotifyingHost (output->convertTo0to1 (0.0f));
+    output->setValueNotifyingHost (1.0f);
+
+    {
+        // An attachment, as the editor makes one, pushing its only item.
+        juce::ComboBox box;
+        box.addItem ("Processed", 1);
+        juce::AudioProcessorValueTreeState::ComboBoxAttachment attachment (processor->parameters, "outputMode", box);
+        EXPECT_EQ (box.getSelectedId(), 1);
+        box.setSelectedId (1, juce::sendNotificationSync);
+    }
+
+    output->removeListener (&recorder);
+    processor->parameters.removeParameterListener ("outputMode", &recorder);
+
+    ASSERT_FALSE (recorder.values.empty());
+    for (const auto v : recorder.values)
+        EXPECT_TRUE (std::isfinite (v)) << v;
+
+    EXPECT_EQ (processor->parameters.getRawParameterValue ("outputMode")->load(), 0.0f);
+
+    // Its saved form is unchanged: the index 0, as for any other choice parameter.
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "outputMode")->getStringAttribute ("value"),
+               xml->getChildByAttribute ("id", "ecoMode")->getStringAttribute ("value"));
 }
 
 TEST_F (ProcessorShell, NewInstanceAccessorsReportDefaults)

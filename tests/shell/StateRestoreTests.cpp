@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -160,27 +163,34 @@ TEST (StateRestore, UnusableBlocksChangeNothing)
     EXPECT_EQ (snapshot (processor), before);
 }
 
-struct BadValueCase
+struct SavedValueCase
 {
     const char* id;
     const char* savedValue;
-    float expected; // what the parameter should hold afterwards; NAN = unchanged
+    float expected; // what the parameter holds afterwards; NAN = its value before the restore
 };
 
-TEST (StateRestore, BadValuesAreIgnoredOrLimited)
+// One rule for saved values: each is read exactly as the framework reads it (the leading number
+// of the text, locale-independent; then limited to the parameter's range), except that a value
+// that would come out non-finite keeps the parameter's current value.
+TEST (StateRestore, SavedValuesAreReadAsTheFrameworkReadsThemExceptNonFinite)
 {
     const auto unchanged = std::numeric_limits<float>::quiet_NaN();
 
-    const BadValueCase cases[] = {
+    const SavedValueCase cases[] = {
+        // non-finite, or beyond float range: the current value stays
         { "focus", "nan", unchanged },        { "focus", "inf", unchanged },        { "focus", "-inf", unchanged },
-        { "focus", "1e40", 100.0f },          { "focus", "1e400", unchanged },      { "focus", "abc", unchanged },
-        { "focus", "", unchanged },           { "focus", "12abc", unchanged },      { "focus", "-5", 0.0f },
-        { "focus", "150", 100.0f },           { "focus", "33.5", 33.5f },           { "inputGain", "nan", unchanged },
-        { "inputGain", "-1e30", -24.0f },     { "inputGain", "99", 24.0f },         { "inputGain", "3.5", 3.5f },
-        { "mode", "7", 2.0f },                { "mode", "-3", 0.0f },               { "mode", "nan", unchanged },
-        { "mode", "2", 2.0f },                { "autoGain", "inf", unchanged },     { "autoGain", "0", 0.0f },
-        { "ecoMode", "5", 1.0f },             { "focusGuide", "-1", 0.0f },         { "focusFollowing", "NaN", unchanged },
-        { "outputMode", "3", 0.0f },
+        { "focus", "1e40", unchanged },       { "focus", "1e400", unchanged },      { "inputGain", "nan", unchanged },
+        { "mode", "nan", unchanged },         { "autoGain", "inf", unchanged },     { "focusFollowing", "NaN", unchanged },
+        // the framework's reading of text
+        { "focus", "abc", 0.0f },             { "focus", "", 0.0f },                { "focus", "12abc", 12.0f },
+        { "focus", "0x10", 0.0f },            { "focus", "  7  ", 7.0f },           { "focus", "1,5", 1.0f },
+        { "focus", "33.5", 33.5f },           { "focus", "63.27000045776367", 63.27f },
+        // finite values beyond the range are limited by the framework
+        { "focus", "-5", 0.0f },              { "focus", "150", 100.0f },           { "inputGain", "-1e30", -24.0f },
+        { "inputGain", "99", 24.0f },         { "inputGain", "3.5", 3.5f },         { "mode", "7", 2.0f },
+        { "mode", "-3", 0.0f },               { "mode", "2", 2.0f },                { "autoGain", "0", 0.0f },
+        { "ecoMode", "5", 1.0f },             { "focusGuide", "-1", 0.0f },         { "outputMode", "3", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -189,6 +199,7 @@ TEST (StateRestore, BadValuesAreIgnoredOrLimited)
         setRaw (processor, "focus", 40.0f);
         setRaw (processor, "inputGain", -2.0f);
         setRaw (processor, "mode", 1.0f);
+        setRaw (processor, "autoGain", 1.0f);
         const auto before = raw (processor, c.id);
 
         restore (processor, wrapXml ("<PARAMETERS>" + paramXml (c.id, c.savedValue) + "</PARAMETERS>"));
@@ -204,6 +215,70 @@ TEST (StateRestore, BadValuesAreIgnoredOrLimited)
     }
 }
 
+namespace
+{
+/** Switches LC_NUMERIC to a locale whose decimal separator is a comma, as a host that calls
+    setlocale (LC_ALL, "") does for a German or French user, and back on destruction. */
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale()
+    {
+        previous = std::setlocale (LC_NUMERIC, nullptr);
+
+        for (const auto* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR" })
+        {
+            if (std::setlocale (LC_NUMERIC, name) != nullptr && std::string (std::localeconv()->decimal_point) == ",")
+            {
+                active = name;
+                return;
+            }
+        }
+
+        std::setlocale (LC_NUMERIC, previous.c_str());
+    }
+
+    ~CommaDecimalLocale() { std::setlocale (LC_NUMERIC, previous.c_str()); }
+
+    std::string active;
+
+private:
+    std::string previous;
+};
+} // namespace
+
+TEST (StateRestore, SessionRecallWorksUnderACommaDecimalLocale)
+{
+    // Saved by a host running in the C locale.
+    QuellionAudioProcessor source;
+    setRaw (source, "focus", 63.27f);
+    setRaw (source, "mode", 2.0f);
+    setRaw (source, "inputGain", -7.53f);
+    setRaw (source, "autoGain", 0.0f);
+    const auto savedInC = save (source);
+
+    CommaDecimalLocale locale;
+    if (locale.active.empty())
+        GTEST_SKIP() << "no comma-decimal locale is installed (./run generates de_DE.UTF-8)";
+
+    // Sanity: this is the locale in which strtod stops at the dot.
+    ASSERT_EQ (std::strtod ("63.27", nullptr), 63.0) << locale.active;
+
+    QuellionAudioProcessor target;
+    restore (target, savedInC);
+    EXPECT_EQ (snapshot (target), snapshot (source)) << "restored under " << locale.active;
+
+    // And a state saved under the comma locale reads back the same, in either locale.
+    const auto savedInComma = save (target);
+    QuellionAudioProcessor again;
+    restore (again, savedInComma);
+    EXPECT_EQ (snapshot (again), snapshot (source));
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (savedInComma.getData(), (int) savedInComma.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->getChildByAttribute ("id", "focus")->getStringAttribute ("value").containsChar (','));
+}
+
 TEST (StateRestore, PartialState)
 {
     QuellionAudioProcessor processor;
@@ -213,7 +288,7 @@ TEST (StateRestore, PartialState)
     restore (processor, wrapXml ("<PARAMETERS>" + paramXml ("mode", "2") + "<PARAM id=\"focus\"/><PARAM id=\"unknown\" value=\"3\"/></PARAMETERS>"));
 
     EXPECT_FLOAT_EQ (raw (processor, "mode"), 2.0f);
-    EXPECT_FLOAT_EQ (raw (processor, "focus"), 70.0f) << "a PARAM without a value keeps the current value";
+    EXPECT_FLOAT_EQ (raw (processor, "focus"), 25.0f) << "a PARAM without a value reads as the default";
     EXPECT_FLOAT_EQ (raw (processor, "ecoMode"), 0.0f) << "a parameter the state does not mention takes its default";
     expectAllInRangeAndFinite (processor);
 }

@@ -4,6 +4,7 @@
 // a processor prepared the way a host prepares it.
 
 #include "PluginProcessor.h"
+#include "ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 

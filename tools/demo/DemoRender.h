@@ -98,21 +98,23 @@ inline RenderResult render (const juce::AudioBuffer<float>& input, double sample
         juce::AudioBuffer<float> block (result.output.getArrayOfWritePointers(), channels, start, n);
         p.processBlock (block, midi);
 
+        const auto trace = p.getEngineTrace();
+
         if (start >= traceStart)
         {
             for (size_t k = 0; k < 5; ++k)
-                result.bands[k].add (p.dynamicGainsDb[k], p.dynamicFrequencies[k]);
+                result.bands[k].add (trace.dynamicGainsDb[k], trace.dynamicFrequencies[k]);
             for (size_t b = 0; b < 6; ++b)
             {
-                result.meanFocusMap[b].level += p.focusMap[b].level;
-                result.meanFocusMap[b].transient += p.focusMap[b].transient;
-                result.meanFocusMap[b].buildup += p.focusMap[b].buildup;
+                result.meanFocusMap[b].level += trace.focusMap[b].level;
+                result.meanFocusMap[b].transient += trace.focusMap[b].transient;
+                result.meanFocusMap[b].buildup += trace.focusMap[b].buildup;
             }
         }
 
         const auto secondsBefore = (int) (start / sampleRate), secondsAfter = (int) ((start + n) / sampleRate);
         if (secondsAfter > secondsBefore)
-            result.gainsEachSecond.push_back (p.dynamicGainsDb);
+            result.gainsEachSecond.push_back (trace.dynamicGainsDb);
     }
 
     if (const auto blocks = result.bands[0].blocks; blocks > 0)
