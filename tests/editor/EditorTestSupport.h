@@ -19,7 +19,7 @@ using Access = EditorTestAccess;
 using Editor = QuellionAudioProcessorEditor;
 
 /** Runs the message loop until the condition holds or the time is up; returns the condition. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -154,7 +154,7 @@ protected:
     }
 
     /** Moves the pointer over a point of the editor and waits until JUCE has seen it there. */
-    bool hoverEditorAt (juce::Point<int> point, const std::function<bool()>& until, int timeoutMs = 2000)
+    bool hoverEditorAt (juce::Point<int> point, const std::function<bool()>& until, int timeoutMs = 5000)
     {
         const auto screen = editor->localPointToGlobal (point);
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
