@@ -33,7 +33,8 @@ juce_add_plugin(Quellion
 
 target_sources(Quellion PRIVATE
     plugin/PluginProcessor.cpp
-    plugin/PluginEditor.cpp)
+    plugin/PluginEditor.cpp
+    plugin/editor/EditorAccessibility.cpp)
 
 target_include_directories(Quellion PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/plugin")
 

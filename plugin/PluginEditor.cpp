@@ -335,6 +335,11 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
     focusGuideAttachment = std::make_unique<ButtonAttachment> (state, ParamIDs::focusGuide, focusGuideToggle);
     focusFollowingAttachment = std::make_unique<ButtonAttachment> (state, ParamIDs::focusFollowing, focusFollowToggle);
 
+    addAndMakeVisible (inputMeterReadout);
+    addAndMakeVisible (outputMeterReadout);
+    addAndMakeVisible (modeReadout);
+    setupAccessibility();
+
     // Hover zones above every control, and "G" above the zones.
     for (auto& zone : guideHoverZones)
         zone.toFront (false);
@@ -534,11 +539,14 @@ void QuellionAudioProcessorEditor::resized()
 
     inputMeterBounds = map (43.0f, 225.0f, 42.0f, 280.0f);
     outputMeterBounds = map (415.0f, 225.0f, 42.0f, 280.0f);
+    inputMeterReadout.setBounds (inputMeterBounds);
+    outputMeterReadout.setBounds (outputMeterBounds);
 
     const auto modeRow = map (54.0f, 668.0f, 392.0f, 50.0f);
     const auto focusGuideRow = map (54.0f, 789.0f, 392.0f, 50.0f);
     const auto utilityRow = map (54.0f, 914.0f, 392.0f, 50.0f);
 
+    modeReadout.setBounds (modeRow);
     focusSlider.setBounds (map (87.0f, 181.0f, 326.0f, 326.0f));
     inputGainSlider.setBounds (map (20.0f, 990.0f, 60.0f, 44.0f));
     backplateButton.setBounds (map (16.0f, 11.0f, 46.0f, 46.0f));

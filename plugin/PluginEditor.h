@@ -2,6 +2,7 @@
 
 #include "FontCompat.h"
 #include "PluginProcessor.h"
+#include "editor/AccessibleReadout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -80,6 +81,14 @@ private:
     void setupComboBox (juce::ComboBox&);
     void setupToggleButton (juce::ToggleButton&, const juce::String& text);
 
+    /** Titles, descriptions, walk order and ignored helpers for screen readers. */
+    void setupAccessibility();
+
+    /** Checks the mode radio button that matches the combo box's selection. */
+    void syncModeButtons();
+
+    static constexpr int modeRadioGroup = 1;
+
     void toggleBackplate();
     void toggleGuideMode();
     void guideZoneStateChanged (int zoneIndex);
@@ -105,6 +114,9 @@ private:
     juce::ToggleButton ecoModeToggle;
     juce::ToggleButton focusGuideToggle;
     juce::ToggleButton focusFollowToggle;
+    quellion::editor::AccessibleReadout inputMeterReadout { "Input", [this] { return quellion::editor::peakReadoutText (inputPeakDb); } };
+    quellion::editor::AccessibleReadout outputMeterReadout { "Output", [this] { return quellion::editor::peakReadoutText (outputPeakDb); } };
+    quellion::editor::AccessibleReadout modeReadout { "Mode", [this] { return modeBox.getText(); } };
 
     juce::Image backgroundImage;
     juce::Image makerLogoImage;
