@@ -153,6 +153,11 @@ ModeConfig QuellionAudioProcessor::getModeConfig() const
 }
 
 //==============================================================================
+QuellionAudioProcessor::EngineTrace QuellionAudioProcessor::getEngineTrace() const noexcept
+{
+    return { dynamicGainsDb, dynamicFrequencies, autoGainDb, followedFocus };
+}
+
 const juce::String QuellionAudioProcessor::getName() const { return "Quellion"; }
 
 double QuellionAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -102,6 +102,19 @@ public:
     /** The constants of the mode currently selected by the "mode" parameter. */
     ModeConfig getModeConfig() const;
 
+    /** The engine's block-rate control state after the last processed block, for offline tools.
+        Band index order: 320, 2600, 4200, 520, 920 Hz. Call only from the thread that runs
+        processBlock, between blocks. */
+    struct EngineTrace
+    {
+        std::array<float, 5> dynamicGainsDb {};
+        std::array<float, 5> dynamicFrequencies {};
+        float autoGainDb = 0.0f;
+        float followedFocus = 0.0f;
+    };
+
+    EngineTrace getEngineTrace() const noexcept;
+
     //==============================================================================
     // Engine steps. They run on the processing thread only (from prepareToPlay, reset and
     // processBlock); they are public so that each one can be exercised on its own.
