@@ -79,12 +79,16 @@ int subtypeFor (SampleDepth depth)
     return SF_FORMAT_FLOAT;
 }
 
-int majorFor (FileFormat format)
+int majorFor (FileFormat format, SampleDepth depth, int channels, std::int64_t expectedFrames)
 {
     switch (format)
     {
-        // Written as RF64 and turned back into plain WAV on closing when it fits in 4 GB.
-        case FileFormat::wav: return SF_FORMAT_RF64;
+        case FileFormat::wav:
+        {
+            const auto bytesPerSample = depth == SampleDepth::int16 ? 2 : depth == SampleDepth::int24 ? 3 : 4;
+            const auto dataBytes = expectedFrames * channels * bytesPerSample;
+            return dataBytes > 0xffffffffLL - 4096 ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
+        }
         case FileFormat::aiff: return SF_FORMAT_AIFF;
         case FileFormat::flac: break;
     }
@@ -264,8 +268,10 @@ std::int32_t quantise (float sample, SampleDepth depth, TpdfDither& dither) noex
     if (! std::isfinite (sample))
         return 0;
 
-    const auto value = std::floor ((double) sample * scale + noise + 0.5);
-    return (std::int32_t) std::clamp (value, -scale, scale - 1.0);
+    const auto value = std::clamp ((double) sample * scale + noise + 0.5, -scale, scale - 1.0);
+    // floor() by truncation, which compiles to one instruction where std::floor is a library call.
+    const auto truncated = (std::int32_t) value;
+    return truncated - (value < (double) truncated ? 1 : 0);
 }
 
 AudioFileWriter::AudioFileWriter (SNDFILE* file, SampleDepth sampleDepth, int channelCount, std::uint32_t seed)
@@ -274,7 +280,7 @@ AudioFileWriter::AudioFileWriter (SNDFILE* file, SampleDepth sampleDepth, int ch
 }
 
 std::unique_ptr<AudioFileWriter> AudioFileWriter::open (int fd, FileFormat format, SampleDepth depth, double sampleRate, int channels,
-                                                        std::uint32_t ditherSeed, std::string& problem)
+                                                        std::uint32_t ditherSeed, std::string& problem, std::int64_t expectedFrames)
 {
     if (! formatHolds (format, depth))
     {
@@ -286,7 +292,7 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::open (int fd, FileFormat forma
     SF_INFO sfInfo {};
     sfInfo.samplerate = (int) std::lround (sampleRate);
     sfInfo.channels = channels;
-    sfInfo.format = majorFor (format) | subtypeFor (depth);
+    sfInfo.format = majorFor (format, depth, channels, expectedFrames) | subtypeFor (depth);
     if (! sf_format_check (&sfInfo))
     {
         ::close (fd);
@@ -300,9 +306,6 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::open (int fd, FileFormat forma
         problem = std::string ("cannot start the file: ") + sf_strerror (nullptr);
         return nullptr;
     }
-
-    if (format == FileFormat::wav)
-        sf_command (file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 
     return std::unique_ptr<AudioFileWriter> (new AudioFileWriter (file, depth, channels, ditherSeed));
 }

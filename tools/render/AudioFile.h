@@ -98,9 +98,10 @@ std::int32_t quantise (float sample, SampleDepth depth, TpdfDither& dither) noex
 class AudioFileWriter
 {
 public:
-    /** Writes a new file into the open, empty file descriptor fd, which it then owns. */
+    /** Writes a new file into the open, empty file descriptor fd, which it then owns. A WAV
+        file expected to outgrow the format's 4 GB becomes RF64. */
     static std::unique_ptr<AudioFileWriter> open (int fd, FileFormat format, SampleDepth depth, double sampleRate, int channels,
-                                                  std::uint32_t ditherSeed, std::string& problem);
+                                                  std::uint32_t ditherSeed, std::string& problem, std::int64_t expectedFrames = 0);
     ~AudioFileWriter();
 
     /** Appends interleaved frames; 16- and 24-bit output is dithered. */

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <signal.h>
 #include <spawn.h>
@@ -161,7 +162,7 @@ std::optional<Failure> writeWhole (const juce::AudioBuffer<float>& buffer, doubl
     if (! pending.create (path, problem))
         return Failure { path, problem };
 
-    auto writer = AudioFileWriter::open (pending.descriptor(), format, depth, rate, buffer.getNumChannels(), ditherSeed, problem);
+    auto writer = AudioFileWriter::open (pending.descriptor(), format, depth, rate, buffer.getNumChannels(), ditherSeed, problem, buffer.getNumSamples());
     pending.releaseDescriptor();
     if (writer == nullptr)
         return Failure { path, problem };
@@ -300,7 +301,8 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
     if (! output.create (job.output, problem))
         return fail (job.output, problem);
 
-    auto writer = AudioFileWriter::open (output.descriptor(), job.format, job.depth, result.sampleRate, result.channels, ditherSeed, problem);
+    auto writer = AudioFileWriter::open (output.descriptor(), job.format, job.depth, result.sampleRate, result.channels, ditherSeed, problem,
+                                         result.frames);
     output.releaseDescriptor();
     if (writer == nullptr)
         return fail (job.output, problem);
@@ -331,11 +333,11 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
     if (processor == nullptr)
         return fail (job.input, "the processor refused a " + std::to_string (result.channels) + "-channel layout");
 
-    LoudnessMeter loudnessIn (result.channels, result.sampleRate), loudnessOut (result.channels, result.sampleRate);
+    InputOutputMeters meters (result.channels, result.sampleRate, options.blockSize);
 
     const auto renderStarted = std::chrono::steady_clock::now();
     const auto block = options.blockSize;
-    std::vector<float> frames ((size_t) block * (size_t) result.channels);
+    std::vector<float> frames ((size_t) block * (size_t) result.channels), processed (frames.size());
     juce::AudioBuffer<float> buffer (result.channels, block);
     juce::MidiBuffer midi;
     std::int64_t position = 0, blockIndex = 0;
@@ -350,7 +352,6 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
         if (n <= 0)
             break;
 
-        loudnessIn.add (frames.data(), (size_t) n);
         deinterleave (frames.data(), buffer, n);
 
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), result.channels, 0, n);
@@ -361,9 +362,9 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
         if (csv.isOpen())
             csv.write (traceRow (blockIndex, trace, result.sampleRate));
 
-        interleave (buffer, frames.data(), n);
-        loudnessOut.add (frames.data(), (size_t) n);
-        if (! writer->write (frames.data(), n))
+        interleave (buffer, processed.data(), n);
+        meters.add (frames.data(), processed.data(), n);
+        if (! writer->write (processed.data(), n))
         {
             writeFailed = true;
             break;
@@ -386,10 +387,13 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
         return fail (job.input.empty() ? job.output : job.input, "holds no audio frames");
 
     result.frames = position;
-    result.loudnessIn = loudnessIn.integratedLufs();
-    result.loudnessOut = loudnessOut.integratedLufs();
-    result.truePeakIn = loudnessIn.truePeakDb();
-    result.truePeakOut = loudnessOut.truePeakDb();
+    meters.finish();
+    // Integrated loudness needs at least one 400 ms gating block.
+    const auto measurable = (double) position >= 0.4 * result.sampleRate;
+    result.loudnessIn = measurable ? meters.input().integratedLufs() : std::numeric_limits<double>::quiet_NaN();
+    result.loudnessOut = measurable ? meters.output().integratedLufs() : std::numeric_limits<double>::quiet_NaN();
+    result.truePeakIn = meters.input().truePeakDb();
+    result.truePeakOut = meters.output().truePeakDb();
 
     if (! writer->close (problem) || ! output.commit (problem))
         return fail (job.output, problem);

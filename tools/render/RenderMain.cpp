@@ -358,7 +358,7 @@ std::vector<PlannedJob> planDemoJobs (const Settings& settings, const ProtectedF
 std::string levelText (double value, const char* unit)
 {
     if (std::isnan (value))
-        return "n/a";
+        return std::string ("n/a ") + unit;
     if (std::isinf (value))
         return value < 0 ? std::string ("-inf ") + unit : std::string ("+inf ") + unit;
     return fixedText (value, 1) + " " + unit;
@@ -457,11 +457,11 @@ int run (const Settings& settings)
 
     if (settings.saveState)
     {
+        // Asked for alongside a render, a state that cannot be saved stops the run before it starts.
         if (! saveState (settings, protectedFiles))
-            exitCode = exitFileFailed;
-        // Saving a state is a run of its own unless there is audio to render.
+            return exitFileFailed;
         if (settings.inputs.empty())
-            return exitCode;
+            return exitOk;
     }
 
     std::string problem;
