@@ -204,9 +204,17 @@ std::optional<std::string> drawPlots (const RenderOptions& options, const std::f
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
+    // A group of its own, so a Ctrl-C on the terminal reaches only the renderer, which then
+    // stops the plotting itself and cleans up.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup (&attributes, 0);
+
     pid_t child = 0;
-    const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const auto spawned = posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
     if (spawned != 0)
         return "cannot start " + options.python.string() + " to draw the plots: " + std::strerror (spawned);
 
