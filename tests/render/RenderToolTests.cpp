@@ -446,6 +446,7 @@ TEST (SavedState, RendersAsItsSettings)
     const auto fromState = runTool ({ (scratch / "in.wav").string(), "-o", (scratch / "state.wav").string(), "--state", (scratch / "session.state").string() },
                                     scratch.path());
     ASSERT_EQ (fromState.exitCode, 0) << fromState.err;
+    EXPECT_TRUE (contains (fromState.out, "settings Soft, Focus 63.5, input gain 4.5 dB, auto gain off, guide off, following off")) << fromState.out;
     auto arguments = optionsFor (settings);
     arguments.insert (arguments.begin(), { (scratch / "in.wav").string(), "-o", (scratch / "options.wav").string() });
     const auto fromOptions = runTool (arguments, scratch.path());
@@ -697,6 +698,7 @@ TEST (Summary, LoudnessPeaksAndBands)
     EXPECT_TRUE (contains (run.out, "loudness -20.0 LUFS in")) << run.out;
     EXPECT_TRUE (contains (run.out, "true peak -20.0 dBTP in")) << run.out;
     EXPECT_TRUE (contains (run.out, "48000 Hz stereo, 4.00 s, WAV 32-bit float")) << run.out;
+    EXPECT_TRUE (contains (run.out, "settings Balanced, Focus 25.0, input gain 0.0 dB, auto gain off, guide on, following on")) << run.out;
     for (const auto* band : { "\n   320 Hz", "\n   520 Hz", "\n   920 Hz", "\n  2600 Hz", "\n  4200 Hz" })
         EXPECT_TRUE (contains (run.out, band)) << band << " missing from\n" << run.out;
 }

@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "Loudness.h"
+#include "NumberText.h"
 #include "PendingFile.h"
 #include "TraceCsv.h"
 
@@ -255,6 +256,15 @@ JobResult failed (JobResult result, const Failure& failure, const std::atomic<bo
 }
 } // namespace
 
+std::string describeSettings (const QuellionAudioProcessor& processor)
+{
+    const char* modes[] = { "Soft", "Balanced", "Strong" };
+    const auto onOff = [] (bool on) { return on ? "on" : "off"; };
+    return std::string (modes[(int) processor.getCurrentMode()]) + ", Focus " + fixedText (100.0 * processor.getFocusNormalised(), 1)
+           + ", input gain " + fixedText (processor.getInputGainDb(), 1) + " dB, auto gain " + onOff (processor.getAutoGainEnabled())
+           + ", guide " + onOff (processor.getFocusGuideEnabled()) + ", following " + onOff (processor.getFocusFollowingEnabled());
+}
+
 double fileSampleRate (double rate)
 {
     return (double) std::lround (rate);
@@ -340,6 +350,7 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
     };
     if (processor == nullptr)
         return fail (job.input, "the processor refused a " + std::to_string (result.channels) + "-channel layout");
+    result.settings = describeSettings (*processor);
 
     InputOutputMeters meters (result.channels, result.sampleRate, options.blockSize);
 
@@ -413,7 +424,7 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
             return fail (*options.reportFolder / reportFileNames (job.reportStem).front(), "cannot write the trace");
 
         progress.stage = JobStage::plotting;
-        if (const auto plotProblem = drawPlots (options, csvPath, report.path(), job.reportStem, job.label, cancel))
+        if (const auto plotProblem = drawPlots (options, csvPath, report.path(), job.reportStem, job.reportStem + ", " + result.settings, cancel))
         {
             // The trace is complete and worth keeping even when the plots cannot be drawn.
             report.commit ({ reportFileNames (job.reportStem).front() }, problem);

@@ -65,6 +65,7 @@ struct JobResult
     std::filesystem::path problemFile; // the file a problem is about
     std::string problem;               // one phrase, without the file name
 
+    std::string settings; // the processor's settings as rendered, in words
     double sampleRate = 0.0;
     int channels = 0;
     std::int64_t frames = 0;
@@ -80,6 +81,9 @@ std::vector<std::string> reportFileNames (const std::string& stem);
 
 /** Runs a job to the end, or until cancel is set. Leaves either finished outputs or none. */
 JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& progress, const std::atomic<bool>& cancel);
+
+/** "Strong, Focus 80.0, input gain 0.0 dB, auto gain on, guide on, following on". */
+std::string describeSettings (const QuellionAudioProcessor& processor);
 
 /** The integer sample rate files store; the processor runs at the same rate. */
 double fileSampleRate (double rate);

@@ -379,6 +379,7 @@ void printSummary (const Job& job, const JobResult& result)
     text += "  " + fixedText (result.sampleRate, 0) + " Hz " + (result.channels == 1 ? "mono" : "stereo") + ", " + fixedText (seconds, 2) + " s, "
             + formatName (job.format) + " " + depthName (job.depth) + "; rendered in " + fixedText (result.seconds, 2) + " s ("
             + fixedText (seconds / std::max (result.seconds, 1.0e-9), 0) + "x real time)\n";
+    text += "  settings " + result.settings + "\n";
     text += "  loudness " + levelText (result.loudnessIn, "LUFS") + " in, " + levelText (result.loudnessOut, "LUFS") + " out; true peak "
             + levelText (result.truePeakIn, "dBTP") + " in, " + levelText (result.truePeakOut, "dBTP") + " out\n";
     text += "  band      gain dB: mean  extreme   centre Hz: mean   min..max\n";
@@ -597,7 +598,7 @@ int main (int argc, char** argv)
     app.get_formatter()->column_width (34);
 
     CommandLine line;
-    app.add_option ("IN", line.inputs, "Input files: WAV, AIFF or FLAC, mono or stereo, any sample rate")->type_name ("FILE...");
+    app.add_option ("IN", line.inputs, "Input files: WAV, AIFF or FLAC, mono or stereo, any sample rate")->type_name ("FILE");
     auto* out = app.add_option ("-o,--out", line.out, "The output file (one input only)")->type_name ("OUT");
     auto* outDir = app.add_option ("--out-dir", line.outDir, "The folder for the outputs (created if missing)")->type_name ("DIR");
     out->excludes (outDir);

@@ -57,7 +57,7 @@ def save(figure, out_dir, name):
 
 
 def plot_gains(t, c, title, out_dir, stem):
-    figure, axes = new_axes(f"{title}: dynamic band gains", "gain (dB)")
+    figure, axes = new_axes(f"Dynamic band gains: {title}", "gain (dB)")
     for band, colour in zip(BANDS, BAND_COLOURS):
         axes.plot(t, c[f"gain_{band}_db"], color=colour, linewidth=1.1, label=f"{band} Hz")
     axes.plot(t, c["auto_gain_db"], color="#444444", linewidth=1.0, linestyle="--", label="auto gain")
@@ -67,7 +67,7 @@ def plot_gains(t, c, title, out_dir, stem):
 
 
 def plot_frequencies(t, c, title, out_dir, stem):
-    figure, axes = new_axes(f"{title}: band centre frequencies", "centre (Hz)")
+    figure, axes = new_axes(f"Band centre frequencies: {title}", "centre (Hz)")
     for band, colour in zip(BANDS, BAND_COLOURS):
         axes.plot(t, c[f"freq_{band}_hz"], color=colour, linewidth=1.1, label=f"{band} Hz band")
     axes.set_yscale("log")
@@ -79,7 +79,7 @@ def plot_frequencies(t, c, title, out_dir, stem):
 
 
 def plot_guide(t, c, title, out_dir, stem):
-    figure, axes = new_axes(f"{title}: focus guide range and the dial", "focus (%)")
+    figure, axes = new_axes(f"Focus guide range and the dial: {title}", "focus (%)")
     low = [100.0 * v for v in c["guide_low"]]
     high = [100.0 * v for v in c["guide_high"]]
     axes.fill_between(t, low, high, color="#41ab5d", alpha=0.25, linewidth=0, label="guide range")
@@ -95,7 +95,7 @@ def plot_guide(t, c, title, out_dir, stem):
 
 def plot_levels(t, c, title, out_dir, stem):
     figure, (left, right) = plt.subplots(2, 1, figsize=(10, 4.8), dpi=100, layout="constrained", sharex=True)
-    left.set_title(f"{title}: meter levels in and out", fontsize=11, loc="left")
+    left.set_title(f"Meter levels in and out: {title}", fontsize=11, loc="left")
 
     def db(name):
         return [METER_FLOOR_DB * (1.0 - v) for v in c[name]]
