@@ -1,0 +1,80 @@
+#pragma once
+
+// Integrated loudness (EBU R128, via libebur128) and true peak of a stream of interleaved frames.
+
+#include "TruePeak.h"
+
+#include <ebur128.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quellion::render
+{
+class LoudnessMeter
+{
+public:
+    LoudnessMeter (int channels, double sampleRate);
+    ~LoudnessMeter();
+    LoudnessMeter (const LoudnessMeter&) = delete;
+    LoudnessMeter& operator= (const LoudnessMeter&) = delete;
+
+    /** False where the library cannot measure this rate or layout; the loudness is then NaN. */
+    bool isAvailable() const noexcept { return state != nullptr; }
+
+    void add (const float* interleaved, std::size_t frames);
+
+    /** LUFS; minus infinity for material that never rises above the gate (silence). */
+    double integratedLufs() const;
+
+    /** The highest true peak over all channels, in dBTP. */
+    double truePeakDb() const;
+
+private:
+    ebur128_state* state = nullptr;
+    TruePeakMeter truePeak;
+};
+
+/** Meters for a render's input and output, fed on a thread of their own so that measuring runs
+    beside the engine rather than adding to its time. Frames are handed over in batches. */
+class InputOutputMeters
+{
+public:
+    InputOutputMeters (int channels, double sampleRate, int largestBlock);
+    ~InputOutputMeters();
+
+    /** Copies a block of interleaved input and output frames for measuring. */
+    void add (const float* input, const float* output, int frames);
+
+    /** Waits until everything handed over has been measured; the figures are then final. */
+    void finish();
+
+    const LoudnessMeter& input() const noexcept { return inputMeter; }
+    const LoudnessMeter& output() const noexcept { return outputMeter; }
+
+private:
+    struct Batch
+    {
+        std::vector<float> input, output;
+        int frames = 0;
+    };
+
+    void submit();
+    void measureBatches();
+
+    static constexpr int batchCount = 4;
+    const int channels;
+    const int capacity;
+    LoudnessMeter inputMeter, outputMeter;
+    Batch batches[batchCount];
+    std::uint64_t submitted = 0, measured = 0; // batches so far; guarded by lock
+    bool finishing = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread worker;
+};
+} // namespace quellion::render

@@ -1,0 +1,445 @@
+#include "RenderJob.h"
+
+#include "Loudness.h"
+#include "NumberText.h"
+#include "PendingFile.h"
+#include "TraceCsv.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quellion::render
+{
+namespace
+{
+// The same dither on every run, so a render can be repeated exactly.
+constexpr std::uint32_t ditherSeed = 0x51ed270bu;
+
+// Creating and destroying processors touches the framework's shared machinery (timers, the
+// message queue); jobs take turns for that. Processing itself runs unlocked.
+std::mutex& processorLifetimeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+struct Failure
+{
+    std::filesystem::path file;
+    std::string problem;
+};
+
+/** A text file written line by line, that remembers whether any write failed. */
+class TextFile
+{
+public:
+    ~TextFile() { close(); }
+
+    bool open (const std::filesystem::path& path)
+    {
+        file = std::fopen (path.c_str(), "w");
+        good = file != nullptr;
+        return good;
+    }
+
+    bool isOpen() const noexcept { return file != nullptr; }
+
+    void write (const std::string& text)
+    {
+        good = good && std::fwrite (text.data(), 1, text.size(), file) == text.size();
+    }
+
+    bool close()
+    {
+        if (file != nullptr)
+        {
+            good = std::fclose (file) == 0 && good;
+            file = nullptr;
+        }
+        return good;
+    }
+
+private:
+    std::FILE* file = nullptr;
+    bool good = false;
+};
+
+/** Interleaved frames from a file or from material in memory. */
+class FrameSource
+{
+public:
+    virtual ~FrameSource() = default;
+    virtual std::int64_t read (float* interleaved, std::int64_t frames) = 0;
+};
+
+class FileSource final : public FrameSource
+{
+public:
+    explicit FileSource (std::unique_ptr<AudioFileReader> r) : reader (std::move (r)) {}
+    std::int64_t read (float* interleaved, std::int64_t frames) override { return reader->read (interleaved, frames); }
+
+private:
+    std::unique_ptr<AudioFileReader> reader;
+};
+
+class BufferSource final : public FrameSource
+{
+public:
+    explicit BufferSource (const juce::AudioBuffer<float>& b) : buffer (b) {}
+
+    std::int64_t read (float* interleaved, std::int64_t frames) override
+    {
+        const auto n = (int) std::min<std::int64_t> (frames, buffer.getNumSamples() - position);
+        const auto channels = buffer.getNumChannels();
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* from = buffer.getReadPointer (c, position);
+            for (int i = 0; i < n; ++i)
+                interleaved[i * channels + c] = from[i];
+        }
+        position += n;
+        return n;
+    }
+
+private:
+    const juce::AudioBuffer<float>& buffer;
+    int position = 0;
+};
+
+void deinterleave (const float* interleaved, juce::AudioBuffer<float>& buffer, int frames)
+{
+    const auto channels = buffer.getNumChannels();
+    if (channels == 1)
+    {
+        buffer.copyFrom (0, 0, interleaved, frames);
+        return;
+    }
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[i] = interleaved[2 * i];
+        right[i] = interleaved[2 * i + 1];
+    }
+}
+
+void interleave (const juce::AudioBuffer<float>& buffer, float* interleaved, int frames)
+{
+    const auto channels = buffer.getNumChannels();
+    if (channels == 1)
+    {
+        std::copy_n (buffer.getReadPointer (0), frames, interleaved);
+        return;
+    }
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (1);
+    for (int i = 0; i < frames; ++i)
+    {
+        interleaved[2 * i] = left[i];
+        interleaved[2 * i + 1] = right[i];
+    }
+}
+
+/** Writes a whole buffer as a new file, all or nothing. */
+std::optional<Failure> writeWhole (const juce::AudioBuffer<float>& buffer, double rate, const std::filesystem::path& path, FileFormat format,
+                                   SampleDepth depth)
+{
+    std::string problem;
+    PendingFile pending;
+    if (! pending.create (path, problem))
+        return Failure { path, problem };
+
+    auto writer = AudioFileWriter::open (pending.descriptor(), format, depth, rate, buffer.getNumChannels(), ditherSeed, problem, buffer.getNumSamples());
+    pending.releaseDescriptor();
+    if (writer == nullptr)
+        return Failure { path, problem };
+
+    std::vector<float> frames ((size_t) buffer.getNumChannels() * 4096);
+    BufferSource source (buffer);
+    for (std::int64_t n; (n = source.read (frames.data(), 4096)) > 0;)
+        if (! writer->write (frames.data(), (int) n))
+            break;
+
+    if (! writer->close (problem) || ! pending.commit (problem))
+        return Failure { path, problem };
+    return std::nullopt;
+}
+
+std::string lastLineOf (const std::filesystem::path& file)
+{
+    std::ifstream stream (file);
+    std::string line, last;
+    while (std::getline (stream, line))
+        if (line.find_first_not_of (" \t\r") != std::string::npos)
+            last = line;
+    return last;
+}
+
+/** Runs the plot script on a trace and waits for it; stops it if the run is cancelled. */
+std::optional<std::string> drawPlots (const RenderOptions& options, const std::filesystem::path& csv, const std::filesystem::path& folder,
+                                      const std::string& stem, const std::string& title, const std::atomic<bool>& cancel)
+{
+    const auto errors = folder / "plot-errors.txt";
+    std::vector<std::string> arguments { options.python.string(), options.plotScript.string(), csv.string(), folder.string(), stem, "--title", title };
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    // A group of its own, so a Ctrl-C on the terminal reaches only the renderer, which then
+    // stops the plotting itself and cleans up.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup (&attributes, 0);
+
+    pid_t child = 0;
+    const auto spawned = posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+    if (spawned != 0)
+        return "cannot start " + options.python.string() + " to draw the plots: " + std::strerror (spawned);
+
+    int status = 0;
+    for (;;)
+    {
+        const auto waited = waitpid (child, &status, WNOHANG);
+        if (waited == child)
+            break;
+        if (waited < 0 && errno != EINTR)
+            return std::string ("lost the plot process: ") + std::strerror (errno);
+        if (cancel.load())
+        {
+            kill (child, SIGTERM);
+            waitpid (child, &status, 0);
+            return std::string ("interrupted");
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        return std::nullopt;
+
+    auto detail = lastLineOf (errors);
+    if (detail.empty())
+        detail = WIFSIGNALED (status) ? "stopped by signal " + std::to_string (WTERMSIG (status)) : "exit code " + std::to_string (WEXITSTATUS (status));
+    return "drawing the plots failed: " + detail;
+}
+
+JobResult failed (JobResult result, const Failure& failure, const std::atomic<bool>& cancel, JobProgress& progress)
+{
+    result.ok = false;
+    result.interrupted = cancel.load();
+    result.problemFile = failure.file;
+    result.problem = failure.problem;
+    progress.stage = JobStage::failed;
+    return result;
+}
+} // namespace
+
+std::string describeSettings (const QuellionAudioProcessor& processor)
+{
+    const char* modes[] = { "Soft", "Balanced", "Strong" };
+    const auto onOff = [] (bool on) { return on ? "on" : "off"; };
+    return std::string (modes[(int) processor.getCurrentMode()]) + ", Focus " + fixedText (100.0 * processor.getFocusNormalised(), 1)
+           + ", input gain " + fixedText (processor.getInputGainDb(), 1) + " dB, auto gain " + onOff (processor.getAutoGainEnabled())
+           + ", guide " + onOff (processor.getFocusGuideEnabled()) + ", following " + onOff (processor.getFocusFollowingEnabled());
+}
+
+double fileSampleRate (double rate)
+{
+    return (double) std::lround (rate);
+}
+
+std::vector<std::string> reportFileNames (const std::string& stem)
+{
+    return { stem + ".csv", stem + "-gains.png", stem + "-frequencies.png", stem + "-guide.png", stem + "-levels.png" };
+}
+
+JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& progress, const std::atomic<bool>& cancel)
+{
+    JobResult result;
+    const auto fail = [&] (const std::filesystem::path& file, const std::string& problem) {
+        return failed (result, Failure { file, problem }, cancel, progress);
+    };
+    if (cancel.load())
+        return fail (job.input, "interrupted");
+
+    // The source: a file, or built-in material (also written out unprocessed for comparison).
+    std::unique_ptr<FrameSource> source;
+    juce::AudioBuffer<float> material;
+    std::string problem;
+
+    if (! job.input.empty())
+    {
+        auto reader = AudioFileReader::open (job.input, problem);
+        if (reader == nullptr)
+            return fail (job.input, problem);
+        result.sampleRate = reader->info().sampleRate;
+        result.channels = reader->info().channels;
+        result.frames = reader->info().frames;
+        source = std::make_unique<FileSource> (std::move (reader));
+    }
+    else
+    {
+        material = job.makeMaterial();
+        result.sampleRate = fileSampleRate (job.materialRate);
+        result.channels = material.getNumChannels();
+        result.frames = material.getNumSamples();
+        if (! job.materialCopy.empty())
+            if (const auto failure = writeWhole (material, result.sampleRate, job.materialCopy, job.format, job.depth))
+                return fail (failure->file, failure->problem);
+        source = std::make_unique<BufferSource> (material);
+    }
+
+    progress.framesTotal = result.frames;
+    progress.stage = JobStage::rendering;
+
+    // The output and the trace go to temporary files first.
+    PendingFile output;
+    if (! output.create (job.output, problem))
+        return fail (job.output, problem);
+
+    auto writer = AudioFileWriter::open (output.descriptor(), job.format, job.depth, result.sampleRate, result.channels, ditherSeed, problem,
+                                         result.frames);
+    output.releaseDescriptor();
+    if (writer == nullptr)
+        return fail (job.output, problem);
+
+    PendingFolder report;
+    TextFile csv;
+    std::filesystem::path csvPath;
+    if (options.reportFolder)
+    {
+        if (! report.create (*options.reportFolder, problem))
+            return fail (*options.reportFolder, problem);
+        csvPath = report.path() / reportFileNames (job.reportStem).front();
+        if (! csv.open (csvPath))
+            return fail (*options.reportFolder, std::string ("cannot write the trace: ") + std::strerror (errno));
+        csv.write (traceHeader());
+    }
+
+    std::unique_ptr<QuellionAudioProcessor> processor;
+    {
+        const std::lock_guard<std::mutex> lock (processorLifetimeLock());
+        processor = makeProcessor (result.channels, result.sampleRate, options.blockSize, options.state ? &*options.state : nullptr,
+                                   options.overrides);
+    }
+    const auto releaseProcessor = [&processor] {
+        const std::lock_guard<std::mutex> lock (processorLifetimeLock());
+        processor.reset();
+    };
+    if (processor == nullptr)
+        return fail (job.input, "the processor refused a " + std::to_string (result.channels) + "-channel layout");
+    result.settings = describeSettings (*processor);
+
+    InputOutputMeters meters (result.channels, result.sampleRate, options.blockSize);
+
+    const auto renderStarted = std::chrono::steady_clock::now();
+    const auto block = options.blockSize;
+    std::vector<float> frames ((size_t) block * (size_t) result.channels), processed (frames.size());
+    juce::AudioBuffer<float> buffer (result.channels, block);
+    juce::MidiBuffer midi;
+    std::int64_t position = 0, blockIndex = 0;
+    bool writeFailed = false;
+
+    for (;;)
+    {
+        if (cancel.load (std::memory_order_relaxed))
+            break;
+
+        const auto n = (int) source->read (frames.data(), block);
+        if (n <= 0)
+            break;
+
+        deinterleave (frames.data(), buffer, n);
+
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), result.channels, 0, n);
+        processor->processBlock (view, midi);
+
+        const auto trace = traceBlock (*processor, position, n);
+        addToBands (result.bands, trace);
+        if (csv.isOpen())
+            csv.write (traceRow (blockIndex, trace, result.sampleRate));
+
+        interleave (buffer, processed.data(), n);
+        meters.add (frames.data(), processed.data(), n);
+        if (! writer->write (processed.data(), n))
+        {
+            writeFailed = true;
+            break;
+        }
+
+        position += n;
+        ++blockIndex;
+        progress.framesDone.store (position, std::memory_order_relaxed);
+    }
+    releaseProcessor();
+
+    if (cancel.load())
+        return fail (job.output, "interrupted");
+    if (writeFailed)
+    {
+        writer->close (problem);
+        return fail (job.output, problem.empty() ? "write failed" : problem);
+    }
+    if (position == 0)
+        return fail (job.input.empty() ? job.output : job.input, "holds no audio frames");
+
+    result.frames = position;
+    meters.finish();
+    // Integrated loudness needs at least one 400 ms gating block.
+    const auto measurable = (double) position >= 0.4 * result.sampleRate;
+    result.loudnessIn = measurable ? meters.input().integratedLufs() : std::numeric_limits<double>::quiet_NaN();
+    result.loudnessOut = measurable ? meters.output().integratedLufs() : std::numeric_limits<double>::quiet_NaN();
+    result.truePeakIn = meters.input().truePeakDb();
+    result.truePeakOut = meters.output().truePeakDb();
+
+    if (! writer->close (problem) || ! output.commit (problem))
+        return fail (job.output, problem);
+    result.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - renderStarted).count();
+
+    if (options.reportFolder)
+    {
+        if (! csv.close())
+            return fail (*options.reportFolder / reportFileNames (job.reportStem).front(), "cannot write the trace");
+
+        progress.stage = JobStage::plotting;
+        if (const auto plotProblem = drawPlots (options, csvPath, report.path(), job.reportStem, job.reportStem + ", " + result.settings, cancel))
+        {
+            // The trace is complete and worth keeping even when the plots cannot be drawn.
+            report.commit ({ reportFileNames (job.reportStem).front() }, problem);
+            return fail (*options.reportFolder / reportFileNames (job.reportStem).front(), *plotProblem);
+        }
+
+        const auto names = reportFileNames (job.reportStem);
+        if (! report.commit (names, problem))
+            return fail (*options.reportFolder, problem);
+        for (const auto& name : names)
+            result.reportFiles.push_back (*options.reportFolder / name);
+    }
+
+    result.ok = true;
+    progress.stage = JobStage::finished;
+    return result;
+}
+} // namespace quellion::render
