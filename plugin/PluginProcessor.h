@@ -120,7 +120,25 @@ public:
 
     EngineTrace getEngineTrace() const noexcept;
 
-    //=======================================================================    //==============================================================================
+    //==============================================================================
+    // Parameter state, shared with the editor's attachments.
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Readouts published to the editor: single atomic values, no locks.
+    std::atomic<float> inputLevelLeft { 0.0f };
+    std::atomic<float> inputLevelRight { 0.0f };
+    std::atomic<float> outputLevelLeft { 0.0f };
+    std::atomic<float> outputLevelRight { 0.0f };
+    std::atomic<float> guideLow { 0.15f };
+    std::atomic<float> guideHigh { 0.7f };
+    std::atomic<float> guideAmount { 0.0f };
+    std::atomic<float> followedFocusPercent { 25.0f };
+    std::atomic<int> readoutSerial { 0 };
+
+private:
+    friend class QuellionProcessorTestAccess;
+
+    //==============================================================================
     // Engine steps. They run on the processing thread only (from prepareToPlay, reset and
     // processBlock). Tests reach them, and the state below, through QuellionProcessorTestAccess.
 
