@@ -224,6 +224,54 @@ TEST_P (HostedPlugin, EightParametersWithNamesDefaultsAndTexts)
     }
 }
 
+// Choices and switches as a host lists them: each name at the value the host sets for it. LV2
+// hosts take these from the bundle's scale points and port properties, VST3 hosts from the
+// plug-in itself; a scale point off its value would put "Strong" where Balanced is.
+TEST_P (HostedPlugin, ChoicesAndSwitchesNameEachStep)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto parameters = pluginParameters (*instance, GetParam());
+
+    struct Step
+    {
+        float normalised;
+        const char* text;
+    };
+
+    struct Choice
+    {
+        size_t index;
+        std::vector<Step> steps;
+    };
+
+    const Choice choices[] = {
+        { 1, { { 0.0f, "Soft" }, { 0.5f, "Balanced" }, { 1.0f, "Strong" } } },
+        { 4, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { 5, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { 6, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { 7, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+    };
+
+    for (const auto& choice : choices)
+    {
+        auto* p = parameters[choice.index];
+        ASSERT_NE (p, nullptr) << expectedParameters[choice.index].name;
+        const auto name = expectedParameters[choice.index].name;
+
+        EXPECT_TRUE (p->isDiscrete()) << name;
+        EXPECT_EQ (p->getNumSteps(), (int) choice.steps.size()) << name;
+
+        for (const auto& step : choice.steps)
+        {
+            EXPECT_EQ (p->getText (step.normalised, 100), juce::String (step.text)) << name << " at " << step.normalised;
+            EXPECT_NEAR (p->getValueForText (step.text), step.normalised, 1.0e-6f) << name << " " << step.text;
+        }
+    }
+
+    EXPECT_EQ (parameters[1]->getCurrentValueAsText(), "Balanced");
+}
+
 TEST_P (HostedPlugin, AcceptsMonoAndStereoOnly)
 {
     auto instance = instantiate();
