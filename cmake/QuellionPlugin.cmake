@@ -73,5 +73,5 @@ function(quellion_link_shared_code target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quellion,INCLUDE_DIRECTORIES>)
 endfunction()
 
-# Corrections to the metadata the framework writes into the LV2 bundle.
-include("${CMAKE_CURRENT_LIST_DIR}/QuellionLV2Metadata.cmake")
+# Corrections to the bundles the framework makes.
+include("${CMAKE_CURRENT_LIST_DIR}/QuellionBundles.cmake")
