@@ -5,6 +5,7 @@
 
 #include "DemoMaterial.h"
 #include "DemoRender.h"
+#include "WavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,20 +25,10 @@ const char* const bandNames[] = { "320 Hz cut  ", "2600 Hz boost", "4200 Hz boos
 const int bandOrder[] = { 0, 3, 4, 1, 2 }; // lowest centre first in the report
 const char* const modeNames[] = { "Soft", "Balanced", "Strong" };
 
+// 32-bit float, so output above full scale is kept rather than clipped.
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-
-    juce::WavAudioFormat wav;
-    // 32-bit float, so output above full scale is kept rather than clipped.
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return writeWavFile (file, buffer, sampleRate, 32);
 }
 
 struct Run
