@@ -72,3 +72,6 @@ function(quellion_link_shared_code target)
     target_link_libraries(${target} PRIVATE Quellion)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quellion,INCLUDE_DIRECTORIES>)
 endfunction()
+
+# Corrections to the bundles the framework makes.
+include("${CMAKE_CURRENT_LIST_DIR}/QuellionBundles.cmake")

@@ -7,12 +7,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
+/** JUCE's LV2 host always scans the user's LV2 folder too, and a copy installed there (by
+    ./run demo, say) has the same URI and would shadow the freshly built bundle. The tests run
+    with an empty home folder of their own. */
+class ScratchHome : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            saved = home;
+
+        folder = std::filesystem::temp_directory_path() / ("quellion-hosting-home-" + std::to_string (getpid()));
+        std::filesystem::create_directories (folder);
+        setenv ("HOME", folder.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (saved)
+            setenv ("HOME", saved->c_str(), 1);
+        else
+            unsetenv ("HOME");
+
+        std::filesystem::remove_all (folder);
+    }
+
+private:
+    std::optional<std::string> saved;
+    std::filesystem::path folder;
+};
+
+[[maybe_unused]] const auto* const scratchHome = testing::AddGlobalTestEnvironment (new ScratchHome);
+
 enum class Format
 {
     vst3,
@@ -85,6 +123,10 @@ class HostedPlugin : public testing::TestWithParam<Format>
 protected:
     void SetUp() override
     {
+        if (GetParam() == Format::lv2)
+            for (const char* system : { "/usr/lib/lv2/Quellion.lv2", "/usr/local/lib/lv2/Quellion.lv2" })
+                ASSERT_FALSE (std::filesystem::exists (system)) << "an installed copy at " << system << " shadows the built bundle";
+
         format = makeFormat (GetParam());
         description = describe (*format, GetParam());
         ASSERT_NE (description, nullptr) << "the built bundle was not found by the host scan";
@@ -122,8 +164,15 @@ TEST_P (HostedPlugin, IdentityAsScanned)
     EXPECT_EQ (description->name, "Quellion");
     EXPECT_EQ (description->manufacturerName, "Kestrune");
     EXPECT_FALSE (description->isInstrument);
-    EXPECT_EQ (description->numInputChannels, 2);
-    EXPECT_EQ (description->numOutputChannels, 2);
+
+    // JUCE 8's VST3 host reads the bundle's moduleinfo.json instead of loading the plug-in, and
+    // learns the channel counts only from an instance (checked below); every other scan has them.
+    const auto scanKnowsChannels = GetParam() == Format::lv2 || description->numInputChannels + description->numOutputChannels != 0;
+    if (scanKnowsChannels)
+    {
+        EXPECT_EQ (description->numInputChannels, 2);
+        EXPECT_EQ (description->numOutputChannels, 2);
+    }
 
     if (GetParam() == Format::vst3)
     {
@@ -133,12 +182,14 @@ TEST_P (HostedPlugin, IdentityAsScanned)
     }
 }
 
-TEST_P (HostedPlugin, InstanceReportsNameLatencyTailAndMidi)
+TEST_P (HostedPlugin, InstanceReportsNameChannelsLatencyTailAndMidi)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
 
     EXPECT_EQ (instance->getName(), "Quellion");
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (instance->getLatencySamples(), 0);
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (instance->acceptsMidi());
@@ -222,6 +273,54 @@ TEST_P (HostedPlugin, EightParametersWithNamesDefaultsAndTexts)
         EXPECT_NEAR (parameters[3]->getValueForText ("-6 dB"), 0.375f, 1.0e-6f);
         EXPECT_EQ (parameters[1]->getNumSteps(), 3);
     }
+}
+
+// Choices and switches as a host lists them: each name at the value the host sets for it. LV2
+// hosts take these from the bundle's scale points and port properties, VST3 hosts from the
+// plug-in itself; a scale point off its value would put "Strong" where Balanced is.
+TEST_P (HostedPlugin, ChoicesAndSwitchesNameEachStep)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto parameters = pluginParameters (*instance, GetParam());
+
+    struct Step
+    {
+        float normalised;
+        const char* text;
+    };
+
+    struct Choice
+    {
+        size_t index;
+        std::vector<Step> steps;
+    };
+
+    const Choice choices[] = {
+        { 1, { { 0.0f, "Soft" }, { 0.5f, "Balanced" }, { 1.0f, "Strong" } } },
+        { 4, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { 5, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { 6, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { 7, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+    };
+
+    for (const auto& choice : choices)
+    {
+        auto* p = parameters[choice.index];
+        ASSERT_NE (p, nullptr) << expectedParameters[choice.index].name;
+        const auto name = expectedParameters[choice.index].name;
+
+        EXPECT_TRUE (p->isDiscrete()) << name;
+        EXPECT_EQ (p->getNumSteps(), (int) choice.steps.size()) << name;
+
+        for (const auto& step : choice.steps)
+        {
+            EXPECT_EQ (p->getText (step.normalised, 100), juce::String (step.text)) << name << " at " << step.normalised;
+            EXPECT_NEAR (p->getValueForText (step.text), step.normalised, 1.0e-6f) << name << " " << step.text;
+        }
+    }
+
+    EXPECT_EQ (parameters[1]->getCurrentValueAsText(), "Balanced");
 }
 
 TEST_P (HostedPlugin, AcceptsMonoAndStereoOnly)

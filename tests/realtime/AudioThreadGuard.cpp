@@ -32,7 +32,7 @@ namespace
 thread_local volatile bool insideAudioCallback = false;
 
 std::atomic<std::int64_t> newCalls { 0 }, deleteCalls { 0 }, mallocCalls { 0 }, freeCalls { 0 }, lockCalls { 0 };
-std::atomic<std::int64_t> mathCalls { 0 }, mathCallsWithoutFlushToZero { 0 };
+std::atomic<std::int64_t> mathCalls { 0 }, mathCallsWithoutFlushToZero { 0 }, mathCallsAfterDenormalOperand { 0 };
 std::atomic<bool> lockHookReached { false };
 
 inline void count (std::atomic<std::int64_t>& counter)
@@ -69,7 +69,9 @@ void release (void* p)
     __libc_free (p);
 }
 
-// MXCSR bits: flush-to-zero (bit 15) and denormals-are-zero (bit 6).
+// MXCSR bits: flush-to-zero (bit 15) and denormals-are-zero (bit 6) are modes; the
+// denormal-operand flag (bit 1) is sticky and set by any SSE operation that reads a subnormal
+// while denormals-are-zero is off.
 void noteMathCall()
 {
     if (! insideAudioCallback)
@@ -78,8 +80,12 @@ void noteMathCall()
     mathCalls.fetch_add (1, std::memory_order_relaxed);
 #if defined(__x86_64__) || defined(__i386__)
     constexpr unsigned int flushBits = 0x8040u;
-    if ((_mm_getcsr() & flushBits) != flushBits)
+    constexpr unsigned int denormalOperandFlag = 0x0002u;
+    const auto csr = _mm_getcsr();
+    if ((csr & flushBits) != flushBits)
         mathCallsWithoutFlushToZero.fetch_add (1, std::memory_order_relaxed);
+    if ((csr & denormalOperandFlag) != 0)
+        mathCallsAfterDenormalOperand.fetch_add (1, std::memory_order_relaxed);
 #endif
 }
 } // namespace
@@ -99,12 +105,13 @@ Counts counts()
     c.lockCalls = lockCalls.load();
     c.mathCalls = mathCalls.load();
     c.mathCallsWithoutFlushToZero = mathCallsWithoutFlushToZero.load();
+    c.mathCallsAfterDenormalOperand = mathCallsAfterDenormalOperand.load();
     return c;
 }
 
 void resetCounts()
 {
-    for (auto* counter : { &newCalls, &deleteCalls, &mallocCalls, &freeCalls, &lockCalls, &mathCalls, &mathCallsWithoutFlushToZero })
+    for (auto* counter : { &newCalls, &deleteCalls, &mallocCalls, &freeCalls, &lockCalls, &mathCalls, &mathCallsWithoutFlushToZero, &mathCallsAfterDenormalOperand })
         counter->store (0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "DemoMaterial.h"
 #include "DemoRender.h"
+#include "WavFile.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -37,18 +38,7 @@ private:
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, int bitsPerSample)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return quellion::demo::writeWavFile (file, buffer, sampleRate, bitsPerSample);
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)

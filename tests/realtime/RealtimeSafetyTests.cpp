@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -214,12 +215,20 @@ TEST (AudioCallback, ParameterChangesFromAnotherThreadDuringProcessing)
 #if QUELLION_HAS_MXCSR
 constexpr unsigned int flushToZeroBits = 0x8040u; // FTZ | DAZ
 
+constexpr unsigned int exceptionFlagBits = 0x003Fu; // sticky: invalid, denormal, divide, overflow, underflow, precision
+
 struct ScopedMxcsr
 {
     explicit ScopedMxcsr (unsigned int value) : saved (_mm_getcsr()) { _mm_setcsr (value); }
     ~ScopedMxcsr() { _mm_setcsr (saved); }
     unsigned int saved;
 };
+
+/** Forgets what earlier arithmetic (the test's own included) has flagged. */
+void clearExceptionFlags()
+{
+    _mm_setcsr (_mm_getcsr() & ~exceptionFlagBits);
+}
 #endif
 
 // The check itself: a math call inside the region is flagged unless denormals are being flushed.
@@ -246,6 +255,44 @@ TEST (Denormals, CheckSeesTheFloatingPointMode)
     }
     EXPECT_EQ (rtcheck::counts().mathCalls, 1);
     EXPECT_EQ (rtcheck::counts().mathCallsWithoutFlushToZero, 0);
+#endif
+}
+
+// The check also sees arithmetic on a subnormal operand: the processor's denormal-operand flag,
+// read at the next math call, unless denormals are treated as zero.
+TEST (Denormals, CheckSeesArithmeticOnASubnormal)
+{
+#if ! QUELLION_HAS_MXCSR
+    GTEST_SKIP() << "no MXCSR on this architecture";
+#else
+    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+    volatile float tiny = 1.0e-39f, normal = 0.25f;
+
+    struct Case
+    {
+        const char* name;
+        bool flushing;
+        const volatile float* operand;
+        std::int64_t expected;
+    };
+
+    const Case cases[] = { { "subnormal, not flushing", false, &tiny, 1 },
+                           { "subnormal, flushing", true, &tiny, 0 },
+                           { "normal, not flushing", false, &normal, 0 } };
+
+    for (const auto& c : cases)
+    {
+        rtcheck::resetCounts();
+        {
+            ScopedAudioThreadCheck check;
+            std::optional<juce::ScopedNoDenormals> noDenormals;
+            if (c.flushing)
+                noDenormals.emplace();
+            clearExceptionFlags();
+            mathSink = std::tanh (*c.operand * 3.0f);
+        }
+        EXPECT_EQ (rtcheck::counts().mathCallsAfterDenormalOperand, c.expected) << c.name;
+    }
 #endif
 }
 
@@ -279,8 +326,9 @@ TEST (Denormals, FlushedForTheWholeCallAndRestoredAfter)
 #endif
 }
 
-// Subnormal input, and the decaying tail after a loud burst, never come out as subnormal samples:
-// with denormals flushed they become exact zeros instead of slow, tiny values.
+// Subnormal input, and the decaying tail after a loud burst, never come out as subnormal samples.
+// The output filters snap tiny states to zero themselves, so this holds with or without
+// flush-to-zero; NoSubnormalReachesTheArithmetic below is the test of the floating-point mode.
 TEST (Denormals, SubnormalInputAndDecayingTailsComeOutZeroOrNormal)
 {
 #if QUELLION_HAS_MXCSR
@@ -327,5 +375,58 @@ TEST (Denormals, SubnormalInputAndDecayingTailsComeOutZeroOrNormal)
     }
     EXPECT_EQ (subnormals, 0) << "subnormal samples in the decaying tail";
     EXPECT_EQ (rttest::firstNonFinite (buffer, 512), -1);
+}
+
+// Inside processBlock no arithmetic ever reads a subnormal, whatever the caller's floating-point
+// mode: not on subnormal input, and not while the envelope followers and block-rate smoothing,
+// which have no snap-to-zero of their own, decay through the subnormal range after a burst.
+// Without denormals treated as zero, each such read sets the processor's denormal-operand flag
+// (and costs a slow microcode assist); the math hooks read that flag inside the audio path.
+TEST (Denormals, NoSubnormalReachesTheArithmetic)
+{
+#if ! QUELLION_HAS_MXCSR
+    GTEST_SKIP() << "no MXCSR on this architecture";
+#else
+    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+    auto p = rttest::makePrepared (2, 48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (9);
+
+    struct Phase
+    {
+        const char* name;
+        int blocks;
+        std::function<float (int)> sample;
+    };
+
+    // Half a second of subnormal input; a loud burst; then 30 s of silence, long enough for the
+    // slowest envelope (0.26 s release) to fall from full scale below the smallest normal float.
+    const Phase phases[] = {
+        { "subnormal input", 47, [] (int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e-39f * (float) (1 + (i % 5)); } },
+        { "loud burst", 20, [&] (int) { return 0.9f * (random.nextFloat() * 2.0f - 1.0f); } },
+        { "decaying tail", 2813, [] (int) { return 0.0f; } },
+    };
+
+    for (const auto& phase : phases)
+    {
+        rtcheck::resetCounts();
+
+        for (int b = 0; b < phase.blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, phase.sample (i));
+
+            ScopedAudioThreadCheck check;
+            clearExceptionFlags();
+            p->processBlock (buffer, midi);
+        }
+
+        const auto c = rtcheck::counts();
+        ASSERT_GT (c.mathCalls, 0) << phase.name << ": no math call observed inside processBlock";
+        EXPECT_EQ (c.mathCallsAfterDenormalOperand, 0) << phase.name << ": of " << c.mathCalls << " math calls";
+    }
+#endif
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The BinaryData unit: every resource under its identifier, in order, decodable, and the
 // generator's lookups by name.
 
+#include "FontCompat.h"
 #include "ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST_P (EachResource, DecodesAsStated)
         ASSERT_NE (typeface, nullptr);
         juce::Path glyphs;
         juce::GlyphArrangement arrangement;
-        arrangement.addLineOfText (juce::Font (typeface).withHeight (20.0f), "DYNAMIC CLARITY 0.5", 0, 0);
+        arrangement.addLineOfText (juce::Font (fontcompat::fromTypeface (typeface, 20.0f)), "DYNAMIC CLARITY 0.5", 0, 0);
         arrangement.createPath (glyphs);
         EXPECT_GT (glyphs.getBounds().getWidth(), 100.0f) << "the face draws no glyphs";
         return;

@@ -271,7 +271,16 @@ void shadePolar (Canvas& canvas, juce::Point<float> centre, float innerRadius, f
 
 juce::Font makeFont (juce::Typeface::Ptr typeface, float height, float tracking)
 {
-    juce::Font font = typeface != nullptr ? juce::Font (typeface) : juce::Font();
+    // The artwork's text sizes were set with the framework's legacy font metrics, which JUCE 8
+    // keeps on request (its default metrics would draw the same height at another size).
+#if JUCE_MAJOR_VERSION >= 8
+    auto options = juce::FontOptions {}.withMetricsKind (juce::TypefaceMetricsKind::legacy);
+    if (typeface != nullptr)
+        options = options.withTypeface (typeface);
+    const juce::Font font (options);
+#else
+    const juce::Font font = typeface != nullptr ? juce::Font (typeface) : juce::Font();
+#endif
     return font.withHeight (height).withExtraKerningFactor (tracking);
 }
 

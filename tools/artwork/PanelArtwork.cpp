@@ -824,8 +824,10 @@ juce::Image renderPreview (const std::vector<NamedImage>& images, int width, int
         const int captionY = juce::roundToInt (278.0f * sy), captionH = juce::jmax (0, juce::roundToInt (12.0f * sy));
         g.setColour (juce::Colours::white.withAlpha (0.72f));
         g.setFont (makeFont (montserratRegular(), juce::jmax (12.0f * s, 6.0f)));
-        g.drawText ("L", x, captionY, leftWidth, captionH, juce::Justification::centred, true);
-        g.drawText ("R", x + leftWidth + gap, captionY, rightWidth, captionH, juce::Justification::centred, true);
+        // Each caption is one letter over a bar about as wide as the letter: let it overhang
+        // rather than turn into an ellipsis where a JUCE version measures it a hair wider.
+        g.drawText ("L", x, captionY, leftWidth, captionH, juce::Justification::centred, false);
+        g.drawText ("R", x + leftWidth + gap, captionY, rightWidth, captionH, juce::Justification::centred, false);
         const int barTop = juce::roundToInt (292.0f * sy), barHeight = juce::roundToInt (162.0f * sy);
         for (int ch = 0; ch < 2; ++ch)
         {

@@ -1,0 +1,35 @@
+# What the build does to the plug-in bundles after the framework has made them.
+
+# The LV2 bundle's Turtle files are written by the framework's manifest helper right after the
+# plug-in library links. Some of what it writes is wrong (scale points of choice parameters off
+# their range, stray features and extension data, an undefined preset property); this step
+# corrects that in place after every link. It changes nothing where the metadata is already right.
+if(TARGET Quellion_LV2)
+    find_package(Python3 COMPONENTS Interpreter REQUIRED)
+
+    # Added after juce_add_plugin, so it runs after the manifest helper's own post-build step.
+    add_custom_command(TARGET Quellion_LV2 POST_BUILD
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/MendLV2Metadata.py" "$<TARGET_FILE_DIR:Quellion_LV2>"
+        COMMENT "Correcting the LV2 bundle's metadata"
+        VERBATIM)
+endif()
+
+# A host that finds two copies of a bundle loads both libraries, and hosts unload libraries while
+# framework threads (the timer and message threads) may still be winding down. Keep the loaded
+# library mapped after dlclose, so such a thread can never run into unmapped code; the cost is
+# the library's pages staying mapped until the host exits.
+if(CMAKE_SYSTEM_NAME MATCHES "Linux|BSD")
+    foreach(format_target IN ITEMS Quellion_LV2 Quellion_VST3)
+        if(TARGET ${format_target})
+            target_link_options(${format_target} PRIVATE "LINKER:-z,nodelete")
+        endif()
+    endforeach()
+endif()
+
+# Optimised at link time, the framework's bundled VST3 SDK (fstring.cpp, a UTF-8 conversion) trips
+# GCC 12's object-size analysis: it follows a path where a negative character count would reach a
+# copy, a count no caller passes. The warning is about third-party code and is the VST3 link's
+# only one, so it is switched off for that link.
+if(TARGET Quellion_VST3 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(Quellion_VST3 PRIVATE "-Wno-stringop-overflow")
+endif()
