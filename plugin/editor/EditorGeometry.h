@@ -1,65 +1,88 @@
 #pragma once
 
+// The editor's palette and the mapping from the 500 x 1070 design canvas (the coordinate space
+// of the full-panel artwork) to the editor's pixels. Layout and drawing both use these, so the
+// transparent controls, the hover zones and the painted artwork cannot drift apart.
+
 #include <juce_graphics/juce_graphics.h>
 
-// The editor's palette and the mapping from the 500 x 1070 design canvas (the coordinate space
-// of the full-panel artwork) to pixels. The layout and the painting both go through these, so
-// hit areas and artwork cannot drift apart.
 namespace quellion::editor
 {
 //==============================================================================
-// Palette
-inline const juce::Colour colourCyan { 0xFF68F6DA };
-inline const juce::Colour colourGreen { 0xFF44D652 };
-inline const juce::Colour colourYellow { 0xFFF5CA1A };
-inline const juce::Colour colourRed { 0xFFEE4330 };
-inline const juce::Colour panelDark { 0xFF0D0F10 };
+// Palette.
+inline const juce::Colour colourCyan { 0xff68f6da };
+inline const juce::Colour colourGreen { 0xff44d652 };
+inline const juce::Colour colourYellow { 0xfff5ca1a };
+inline const juce::Colour colourRed { 0xffee4330 };
+inline const juce::Colour panelDark { 0xff0d0f10 };
 
 //==============================================================================
-// Design canvas
-constexpr float designWidth = 500.0f;
-constexpr float designHeight = 1070.0f;
+// Design canvas.
+inline constexpr float designWidth = 500.0f;
+inline constexpr float designHeight = 1070.0f;
 
-inline float designScaleX (juce::Rectangle<int> bounds) { return (float) bounds.getWidth() / designWidth; }
-inline float designScaleY (juce::Rectangle<int> bounds) { return (float) bounds.getHeight() / designHeight; }
+/** Horizontal and vertical pixels per design unit for the given editor bounds. */
+inline float scaleX (juce::Rectangle<int> bounds) { return (float) bounds.getWidth() / designWidth; }
+inline float scaleY (juce::Rectangle<int> bounds) { return (float) bounds.getHeight() / designHeight; }
 
-// For line widths, radii and font heights that must not be stretched.
-inline float uniformScale (juce::Rectangle<int> bounds)
+/** The smaller of the two scales: for line widths, corners, radii and font heights that must
+    not be stretched. */
+inline float uniformScale (juce::Rectangle<int> bounds) { return juce::jmin (scaleX (bounds), scaleY (bounds)); }
+
+/** origin + value * scale in single precision, with the product rounded before the sum. Kept as
+    two statements so that no compiler fuses them into one multiply-add, which could move a
+    rounded pixel edge. */
+inline float mapCoordinate (float origin, float value, float scale)
 {
-    return juce::jmin (designScaleX (bounds), designScaleY (bounds));
+    const float product = value * scale;
+    return origin + product;
 }
 
+/** The pixel rectangle of the design rectangle (X, Y, W, H) as the layout places components:
+    each edge and size rounded to the nearest integer on its own. */
+inline juce::Rectangle<int> layoutRect (juce::Rectangle<int> bounds, float x, float y, float w, float h)
+{
+    const float sx = scaleX (bounds);
+    const float sy = scaleY (bounds);
+    return { juce::roundToInt (mapCoordinate ((float) bounds.getX(), x, sx)),
+             juce::roundToInt (mapCoordinate ((float) bounds.getY(), y, sy)),
+             juce::roundToInt (w * sx),
+             juce::roundToInt (h * sy) };
+}
+
+/** The design rectangle (X, Y, W, H) in pixels, unrounded, for drawing. */
 inline juce::Rectangle<float> designRect (juce::Rectangle<int> bounds, float x, float y, float w, float h)
 {
-    const float sx = designScaleX (bounds), sy = designScaleY (bounds);
-    return { (float) bounds.getX() + x * sx, (float) bounds.getY() + y * sy, w * sx, h * sy };
+    const float sx = scaleX (bounds);
+    const float sy = scaleY (bounds);
+    return { mapCoordinate ((float) bounds.getX(), x, sx),
+             mapCoordinate ((float) bounds.getY(), y, sy),
+             w * sx,
+             h * sy };
 }
 
+/** designRect with each of its four values rounded to the nearest integer, for text boxes. */
 inline juce::Rectangle<int> designTextRect (juce::Rectangle<int> bounds, float x, float y, float w, float h)
 {
     const auto r = designRect (bounds, x, y, w, h);
-    return { juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),
-             juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) };
+    return { juce::roundToInt (r.getX()), juce::roundToInt (r.getY()), juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) };
 }
 
-// Design points sit half a design unit right of and below the plain product.
+/** A design point in pixels. Points sit half a design unit right of and below the plain
+    product, at the centre of the unit they name. */
 inline juce::Point<float> designPoint (juce::Rectangle<int> bounds, float x, float y)
 {
-    const float sx = designScaleX (bounds), sy = designScaleY (bounds);
-    return { (float) bounds.getX() + x * sx + 0.5f * sx, (float) bounds.getY() + y * sy + 0.5f * sy };
+    const float sx = scaleX (bounds);
+    const float sy = scaleY (bounds);
+    const float halfX = 0.5f * sx;
+    const float halfY = 0.5f * sy;
+    return { mapCoordinate ((float) bounds.getX(), x, sx) + halfX,
+             mapCoordinate ((float) bounds.getY(), y, sy) + halfY };
 }
 
-// The pivot of the ring layer and the centre of the guide ring.
+/** The centre of the focus dial: the pivot of the ring layer and the centre of the guide ring. */
 inline juce::Point<float> dialCentre (juce::Rectangle<int> bounds)
 {
     return designPoint (bounds, 249.75f, 353.75f);
-}
-
-// Component placement: each value rounded on its own, so widths scale with sx and heights with sy.
-inline juce::Rectangle<int> designToPixels (juce::Rectangle<int> bounds, float x, float y, float w, float h)
-{
-    const float sx = designScaleX (bounds), sy = designScaleY (bounds);
-    return { juce::roundToInt ((float) bounds.getX() + x * sx), juce::roundToInt ((float) bounds.getY() + y * sy),
-             juce::roundToInt (w * sx), juce::roundToInt (h * sy) };
 }
 } // namespace quellion::editor

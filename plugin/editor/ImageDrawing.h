@@ -49,6 +49,32 @@ void drawImageDownscaled (juce::Graphics& deviceContext, const juce::Image& imag
 // The smallest rectangle holding every pixel with non-zero alpha (empty if there is none).
 juce::Rectangle<int> opaqueBounds (const juce::Image&);
 
-// A copy of `area` of `image` that owns its pixels (not a view into the larger image).
-juce::Image copyOfArea (const juce::Image& image, juce::Rectangle<int> area);
+// The parts of an image that hold visible pixels, as rectangles in bands of `bandHeight` rows,
+// each band cut to the columns it uses (runs closer than `bandHeight` are joined). Drawing the
+// parts alone skips the transparent rest.
+juce::RectangleList<int> visibleBands (const juce::Image&, int bandHeight);
+
+// The columns of one row (at `rowY`, of an image `width` wide whose left edge is at `originX`)
+// whose pixel centres lie inside a ring: from `first` to `last`, less the hole from `holeFirst`
+// to `holeLast` where the row crosses the inner circle. Empty when `first` > `last`.
+struct RingRowSpan
+{
+    int first = 0, last = -1;
+    bool hasHole = false;
+    int holeFirst = 0, holeLast = -1;
+};
+
+RingRowSpan ringRowSpan (int rowY, int originX, int width, juce::Point<float> centre, float innerRadius, float outerRadius);
+
+// Turns `source` (premultiplied ARGB, with a transparent border at least one pixel wide) by
+// `sourceToDest` into `dest`, bilinearly, with everything outside `source` transparent. Only destination pixels whose centres lie between `innerRadius`
+// (included) and `outerRadius` of `centre` are written; `destOrigin` is where `dest` lies in the
+// destination space.
+void turnImageInto (juce::Image& dest, juce::Point<int> destOrigin, const juce::Image& source,
+                    const juce::AffineTransform& sourceToDest, juce::Point<float> centre,
+                    float innerRadius, float outerRadius);
+
+// A copy of `area` of `image` that owns its pixels (not a view into the larger image), with
+// `border` transparent pixels added on every side.
+juce::Image copyOfArea (const juce::Image& image, juce::Rectangle<int> area, int border = 0);
 } // namespace quellion::editor

@@ -141,12 +141,12 @@ void drawMeter (juce::Graphics& g, juce::Rectangle<int> area, float left, float 
                                          "-24", "-30", "-36", "-42", "-48", "-60", "dB" };
     g.setColour (juce::Colours::white.withAlpha (0.76f));
     setFont (g, 10.0f, juce::Font::plain);
-    const int scaleX = x + half > editorWidth / 2 ? x + w + 6 : x - 33;
+    const int scaleLeft = x + half > editorWidth / 2 ? x + w + 6 : x - 33;
 
     for (int i = 0; i < 14; ++i)
     {
         const int ty = (int) ((float) y + (float) i * (float) (h - 10) / 13.0f);
-        drawTextLine (g, scale[i], { scaleX, ty - 8, 30, 16 }, juce::Justification::centred);
+        drawTextLine (g, scale[i], { scaleLeft, ty - 8, 30, 16 }, juce::Justification::centred);
     }
 
     const int innerX = x + 9, innerWidth = juce::jmax (0, w - 18), innerHeight = juce::jmax (0, h);

@@ -43,7 +43,7 @@ std::array<Artwork, 10> upperLayers (const PanelState& state)
 // Main panel: what lies above the upper stack, drawn on every paint by both painters.
 void drawMainPanelTop (juce::Graphics& g, juce::Rectangle<int> bounds, const PanelState& state)
 {
-    const float sx = designScaleX (bounds);
+    const float sx = scaleX (bounds);
 
     g.setColour (colourCyan.withAlpha (0.95f));
     setFont (g, 17.0f * sx, juce::Font::plain);
@@ -254,9 +254,20 @@ struct PanelPainter::Impl
     juce::Image faceplate;
     CachedLayer ring;
     std::map<Artwork, CachedLayer> upper;
-    juce::Image upperStack;
-    juce::Point<int> upperStackOffset;
+    std::vector<CachedLayer> upperStack; // in bands, without its transparent parts
     int upperStackKey = -1;
+
+    // The ring turned to the current angle, kept until the angle changes. Only the part between
+    // the dial interior's opaque face and the ring's outer edge is ever turned: the interior
+    // hides everything inside.
+    juce::Image ringWithBorder; // the scaled ring with one transparent pixel around it
+    juce::Image ringTurned;
+    juce::Point<int> ringTurnedOrigin;
+    std::vector<CachedLayer> ringTurnedBands; // views of ringTurned that cover the ring
+    juce::Point<float> ringCentre;
+    float ringInnerRadius = 0.0f, ringOuterRadius = 0.0f;
+    float ringTurnedAngle = 0.0f;
+    bool ringTurnedValid = false;
 
     DeviceSize backplateSize;
     juce::Image backplate;
@@ -327,8 +338,12 @@ struct PanelPainter::Impl
             faceplate = {};
             ring = {};
             upper.clear();
-            upperStack = {};
+            upperStack.clear();
             upperStackKey = -1;
+            ringWithBorder = {};
+            ringTurned = {};
+            ringTurnedBands.clear();
+            ringTurnedValid = false;
         }
 
         if (backplateSize != size)
@@ -360,6 +375,9 @@ struct PanelPainter::Impl
             drawImageDownscaled (g, full, fit.followedBy (size.logicalToDevice()));
         }
 
+        // Opaque by construction: copied, not blended, on every paint.
+        faceplate = faceplate.convertedToFormat (juce::Image::RGB);
+
         // The ring is scaled where it would lie unturned and unshifted; the one-unit drop and
         // the turn are applied when it is drawn.
         ring = scaleLayer (decode (Artwork::ringDial), size);
@@ -371,8 +389,134 @@ struct PanelPainter::Impl
                         Artwork::ecoButton, Artwork::ecoButtonActive })
             upper[a] = scaleLayer (decode (a), size);
 
+        prepareRingTurning (size);
         mainSize = size;
         upperStackKey = -1;
+    }
+
+    void prepareRingTurning (const DeviceSize& size)
+    {
+        ringTurned = {};
+        ringTurnedValid = false;
+
+        if (! ring.image.isValid())
+            return;
+
+        const auto& bounds = size.bounds;
+        ringCentre = dialCentre (bounds).transformedBy (size.logicalToDevice());
+        const float drop = scaleY (bounds) * size.scale;
+
+        // Turning keeps distances from the centre: the farthest visible ring pixel, plus the
+        // bilinear footprint, bounds the turned ring.
+        float outer = 0.0f;
+        {
+            const juce::Image::BitmapData data (ring.image, juce::Image::BitmapData::readOnly);
+
+            for (int y = 0; y < ring.image.getHeight(); ++y)
+                for (int x = 0; x < ring.image.getWidth(); ++x)
+                    if (data.getPixelPointer (x, y)[juce::PixelARGB::indexA] != 0)
+                        outer = juce::jmax (outer, juce::Point<float> ((float) (ring.offset.x + x) + 0.5f,
+                                                                        (float) (ring.offset.y + y) + 0.5f + drop)
+                                                       .getDistanceFrom (ringCentre));
+        }
+        ringOuterRadius = outer + 1.5f;
+
+        // The dial interior is drawn above the ring; inside the nearest pixel centre where it is
+        // not fully opaque, nothing of the ring can show.
+        const auto square = juce::Rectangle<float> (2.0f * ringOuterRadius, 2.0f * ringOuterRadius)
+                                .withCentre (ringCentre).getSmallestIntegerContainer();
+        ringInnerRadius = 0.0f;
+
+        if (const auto& interior = upper[Artwork::dialInterior]; interior.image.isValid())
+        {
+            const juce::Image::BitmapData data (interior.image, juce::Image::BitmapData::readOnly);
+            float nearestSeeThrough = ringOuterRadius;
+
+            for (int y = square.getY(); y < square.getBottom(); ++y)
+            {
+                for (int x = square.getX(); x < square.getRight(); ++x)
+                {
+                    const int ix = x - interior.offset.x, iy = y - interior.offset.y;
+                    const bool opaque = ix >= 0 && iy >= 0 && ix < interior.image.getWidth() && iy < interior.image.getHeight()
+                                     && data.getPixelPointer (ix, iy)[juce::PixelARGB::indexA] == 255;
+
+                    if (! opaque)
+                        nearestSeeThrough = juce::jmin (nearestSeeThrough,
+                                                        juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom (ringCentre));
+                }
+            }
+
+            ringInnerRadius = nearestSeeThrough;
+        }
+
+        ringWithBorder = copyOfArea (ring.image, ring.image.getBounds(), 1);
+        ring.image = {};
+        ringTurned = juce::Image (juce::Image::ARGB, square.getWidth(), square.getHeight(), true, juce::SoftwareImageType());
+        ringTurnedOrigin = square.getPosition();
+
+        // The turned ring is drawn in bands of rows, each cut to the ring's columns, leaving out
+        // the hole where the band lies wholly across it.
+        ringTurnedBands.clear();
+        constexpr int bandHeight = 16;
+
+        for (int top = 0; top < square.getHeight(); top += bandHeight)
+        {
+            const int rows = juce::jmin (bandHeight, square.getHeight() - top);
+            int first = square.getWidth(), last = -1, holeFirst = -1, holeLast = square.getWidth();
+
+            for (int row = top; row < top + rows; ++row)
+            {
+                const auto span = ringRowSpan (square.getY() + row, square.getX(), square.getWidth(), ringCentre,
+                                               ringInnerRadius, ringOuterRadius);
+                first = juce::jmin (first, span.first);
+                last = juce::jmax (last, span.last);
+                holeFirst = juce::jmax (holeFirst, span.hasHole ? span.holeFirst : square.getWidth());
+                holeLast = juce::jmin (holeLast, span.hasHole ? span.holeLast : -1);
+            }
+
+            if (first > last)
+                continue;
+
+            auto addBand = [&] (int from, int to)
+            {
+                if (from <= to)
+                    ringTurnedBands.push_back ({ ringTurned.getClippedImage ({ from, top, to - from + 1, rows }),
+                                                 ringTurnedOrigin + juce::Point<int> (from, top) });
+            };
+
+            if (holeFirst <= holeLast)
+            {
+                addBand (first, holeFirst - 1);
+                addBand (holeLast + 1, last);
+            }
+            else
+            {
+                addBand (first, last);
+            }
+        }
+    }
+
+    void drawTurnedRing (juce::Graphics& g, const DeviceSize& size, float angle)
+    {
+        if (! ringTurned.isValid())
+            return;
+
+        if (! ringTurnedValid || angle != ringTurnedAngle)
+        {
+            const float drop = scaleY (size.bounds) * size.scale;
+            const auto placement = juce::AffineTransform::translation ((float) ring.offset.x - 1.0f, (float) ring.offset.y - 1.0f + drop)
+                                       .rotated (angle, ringCentre.x, ringCentre.y);
+            turnImageInto (ringTurned, ringTurnedOrigin, ringWithBorder, placement, ringCentre, ringInnerRadius, ringOuterRadius);
+            ringTurnedAngle = angle;
+            ringTurnedValid = true;
+        }
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (size.deviceToLogical());
+        g.setOpacity (1.0f);
+
+        for (const auto& band : ringTurnedBands)
+            g.drawImageAt (band.image, band.offset.x, band.offset.y);
     }
 
     static int upperStackKeyFor (const PanelState& state)
@@ -393,9 +537,11 @@ struct PanelPainter::Impl
                     g.drawImageAt (layer.image, layer.offset.x, layer.offset.y);
         }
 
-        const auto area = opaqueBounds (stack);
-        upperStack = copyOfArea (stack, area);
-        upperStackOffset = area.getPosition();
+        upperStack.clear();
+
+        for (const auto& band : visibleBands (stack, 16))
+            upperStack.push_back ({ copyOfArea (stack, band), band.getPosition() });
+
         upperStackKey = upperStackKeyFor (state);
     }
 
@@ -404,18 +550,17 @@ struct PanelPainter::Impl
         dropCachesNotFor (size);
         ++stats.backplateBuilds;
 
-        const auto maker = decode (Artwork::makerLogo);
-        const auto product = decode (Artwork::productLogo);
-        const auto brand = decode (Artwork::brandMark);
-        const auto button = decode (Artwork::backplateButtonActive);
-
+        // Full-size images are decoded as late and dropped as early as the drawing order allows,
+        // so that few of them are in memory at once.
+        pendingFaceplate = {};
         backplate = newDeviceImage (size, false);
         juce::Graphics g (backplate);
         g.addTransform (size.logicalToDevice());
         g.fillAll (baseFill);
         const DownscalingImageDrawer drawer (size.logicalToDevice());
-        drawPenpotBackplateInfo (g, size.bounds, maker, product, brand, drawer);
-        drawer.drawStretched (g, button, size.bounds.toFloat());
+        drawPenpotBackplateInfo (g, size.bounds, decode (Artwork::makerLogo), decode (Artwork::productLogo),
+                                 decode (Artwork::brandMark), drawer);
+        drawer.drawStretched (g, decode (Artwork::backplateButtonActive), size.bounds.toFloat());
         backplateSize = size;
     }
 
@@ -491,20 +636,18 @@ struct PanelPainter::Impl
 
         blit (g, size, faceplate, {});
         drawMeters (g, bounds, state);
+        drawTurnedRing (g, size, ringAngle (state.focusValue));
+        drawGuideRingIfShown (g, bounds, state);
 
-        if (ring.image.isValid())
         {
             juce::Graphics::ScopedSaveState saved (g);
-            const auto centre = dialCentre (bounds).transformedBy (size.logicalToDevice());
-            const float drop = designScaleY (bounds) * size.scale;
             g.addTransform (size.deviceToLogical());
             g.setOpacity (1.0f);
-            g.drawImageTransformed (ring.image, juce::AffineTransform::translation ((float) ring.offset.x, (float) ring.offset.y + drop)
-                                                    .rotated (ringAngle (state.focusValue), centre.x, centre.y));
+
+            for (const auto& band : upperStack)
+                g.drawImageAt (band.image, band.offset.x, band.offset.y);
         }
 
-        drawGuideRingIfShown (g, bounds, state);
-        blit (g, size, upperStack, upperStackOffset);
         drawMainPanelTop (g, bounds, state);
     }
 
@@ -518,8 +661,11 @@ struct PanelPainter::Impl
                        * (image.getFormat() == juce::Image::RGB ? 3u : 4u);
         };
 
-        for (const auto* image : { &faceplate, &ring.image, &upperStack, &backplate, &fallbackBase, &fallbackTop })
+        for (const auto* image : { &faceplate, &ring.image, &ringWithBorder, &ringTurned, &backplate, &fallbackBase, &fallbackTop })
             add (*image);
+
+        for (const auto& band : upperStack)
+            add (band.image);
 
         for (const auto& entry : upper)
             add (entry.second.image);

@@ -52,7 +52,7 @@ TEST (BackplatePanel, ShowsItsGradientWhereTheMetersWereAndTheLitBackplateButton
     {
         drawPenpotBackplateInfo (g, bounds, art[Artwork::makerLogo], art[Artwork::productLogo], art[Artwork::brandMark]);
     });
-    const auto buttonArea = designToPixels (editorBounds(), 16, 11, 46, 46);
+    const auto buttonArea = layoutRect (editorBounds(), 16, 11, 46, 46);
     EXPECT_FALSE (regionsEqual (back, panelOnly, buttonArea));
     EXPECT_TRUE (regionsEqual (back, panelOnly, { 100, 300, 80, 80 })) << "elsewhere only the panel";
 }
@@ -134,7 +134,7 @@ TEST (FallbackPanel, HasNoReadoutsNoFocusValueAndNoGuideButton)
 TEST (MainPanel, ExactlyOneModeButtonIsLit)
 {
     // Each lit mode layer changes its own third of the mode row only.
-    const auto row = designToPixels (editorBounds(), 54, 668, 392, 50);
+    const auto row = layoutRect (editorBounds(), 54, 668, 392, 50);
     const int third = row.getWidth() / 3;
     const juce::Rectangle<int> slices[] = { row.withWidth (third), row.withTrimmedLeft (third).withWidth (third),
                                             row.withTrimmedLeft (2 * third) };
@@ -166,7 +166,7 @@ TEST (MainPanel, ImageLayersAreOpaqueWhateverColourWasLeftBeforeThem)
     state.guideLow = 0.3f;
     state.guideHigh = 0.7f;
 
-    const auto face = designToPixels (editorBounds(), 200, 300, 100, 20);
+    const auto face = layoutRect (editorBounds(), 200, 300, 100, 20);
 
     state.guideAmount = 1.0f;
     const auto strong = paintLiteral (state, artwork);

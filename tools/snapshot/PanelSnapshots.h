@@ -20,10 +20,10 @@ inline juce::Rectangle<int> editorBounds() { return { 0, 0, editorWidth, editorH
 // The areas the layout gives the fallback panel.
 inline PanelState withLayout (PanelState state, juce::Rectangle<int> bounds = editorBounds())
 {
-    state.inputMeterBounds = editor::designToPixels (bounds, 43, 225, 42, 280);
-    state.outputMeterBounds = editor::designToPixels (bounds, 415, 225, 42, 280);
-    state.focusGuideRowBounds = editor::designToPixels (bounds, 54, 789, 392, 50);
-    state.focusSliderBounds = editor::designToPixels (bounds, 87, 181, 326, 326);
+    state.inputMeterBounds = editor::layoutRect (bounds, 43, 225, 42, 280);
+    state.outputMeterBounds = editor::layoutRect (bounds, 415, 225, 42, 280);
+    state.focusGuideRowBounds = editor::layoutRect (bounds, 54, 789, 392, 50);
+    state.focusSliderBounds = editor::layoutRect (bounds, 87, 181, 326, 326);
     return state;
 }
 
