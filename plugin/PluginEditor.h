@@ -1,10 +1,57 @@
 #pragma once
 
+#include "FontCompat.h"
 #include "PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class QuellionAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <array>
+#include <memory>
+
+namespace quellion::editor
+{
+/** One point of the guide mode overlay: the control it explains, where it sits and where its
+    callout card goes, both in design-canvas units. */
+struct GuideOverlayPoint
+{
+    juce::String title;
+    juce::String text;
+    juce::Point<float> anchor;
+    juce::Rectangle<float> callout;
+};
+
+/** The eight guide points, in the order of the editor's hover zones. Built anew on every call. */
+std::array<GuideOverlayPoint, 8> getGuideOverlayPoints();
+
+/** Montserrat Regular or SemiBold at the given height; JUCE's default typeface (bold for the
+    semi-bold request) if the embedded face cannot be loaded. */
+fontcompat::FontSpec guideOverlayFont (float height, bool semiBold);
+
+/** The font guideOverlayFont hands out once it has picked a typeface, which may be null. */
+fontcompat::FontSpec guideOverlayFontFor (juce::Typeface::Ptr typeface, float height, bool semiBold);
+} // namespace quellion::editor
+
+//==============================================================================
+/** Draws the focus dial when the faceplate artwork is missing: the knob picture (or a dark
+    gradient face), 15 scale ticks, a cyan pointer, the value and the labels 0, 0.5 and 1. */
+class FocusKnobLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    explicit FocusKnobLookAndFeel (juce::Image knobPicture);
+    ~FocusKnobLookAndFeel() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+private:
+    juce::Image knobImage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusKnobLookAndFeel)
+};
+
+//==============================================================================
+class QuellionAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::Timer
 {
 public:
     explicit QuellionAudioProcessorEditor (QuellionAudioProcessor&);
@@ -14,7 +61,108 @@ public:
     void resized() override;
 
 private:
+    // Tests read the editor's state and drive its timer tick by tick through this class.
+    friend class EditorTestAccess;
+
+    /** Which artwork the editor loads. Only tests ask for the faceplate to be left out, to see
+        the fallback panel that a faceplate failing to decode would give. */
+    enum class Artwork
+    {
+        complete,
+        withoutFaceplate
+    };
+
+    QuellionAudioProcessorEditor (QuellionAudioProcessor&, Artwork);
+
+    void timerCallback() override;
+
+    void setupSlider (juce::Slider&);
+    void setupComboBox (juce::ComboBox&);
+    void setupToggleButton (juce::ToggleButton&, const juce::String& text);
+
+    void toggleBackplate();
+    void toggleGuideMode();
+    void guideZoneStateChanged (int zoneIndex);
+    void stepGuideOverlay();
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
     QuellionAudioProcessor& audioProcessor;
+
+    juce::Slider focusSlider;
+    juce::Slider inputGainSlider;
+    juce::ComboBox modeBox;
+    juce::ComboBox outputModeBox;
+    juce::TextButton softButton;
+    juce::TextButton balancedButton;
+    juce::TextButton strongButton;
+    juce::TextButton backplateButton;
+    juce::TextButton guideModeButton;
+    std::array<juce::TextButton, 8> guideHoverZones;
+    juce::ToggleButton autoGainToggle;
+    juce::ToggleButton ecoModeToggle;
+    juce::ToggleButton focusGuideToggle;
+    juce::ToggleButton focusFollowToggle;
+
+    juce::Image backgroundImage;
+    juce::Image makerLogoImage;
+    juce::Image productLogoImage;
+    juce::Image knobImage;
+    juce::Image brandMarkImage;
+    juce::Image faceplateImage;
+    juce::Image ringDialImage;
+    juce::Image dialInteriorImage;
+    juce::Image buttonContainerImage;
+    juce::Image backplateButtonImage;
+    juce::Image backplateButtonActiveImage;
+    juce::Image softButtonImage;
+    juce::Image softButtonActiveImage;
+    juce::Image balancedButtonImage;
+    juce::Image balancedButtonActiveImage;
+    juce::Image strongButtonImage;
+    juce::Image strongButtonActiveImage;
+    juce::Image guideButtonImage;
+    juce::Image guideButtonActiveImage;
+    juce::Image followButtonImage;
+    juce::Image followButtonActiveImage;
+    juce::Image autoGainButtonImage;
+    juce::Image autoGainButtonActiveImage;
+    juce::Image ecoButtonImage;
+    juce::Image ecoButtonActiveImage;
+
+    std::unique_ptr<FocusKnobLookAndFeel> focusKnobLookAndFeel;
+
+    std::unique_ptr<SliderAttachment> focusAttachment;
+    std::unique_ptr<SliderAttachment> inputGainAttachment;
+    std::unique_ptr<ComboBoxAttachment> modeAttachment;
+    std::unique_ptr<ComboBoxAttachment> outputModeAttachment;
+    std::unique_ptr<ButtonAttachment> autoGainAttachment;
+    std::unique_ptr<ButtonAttachment> ecoModeAttachment;
+    std::unique_ptr<ButtonAttachment> focusGuideAttachment;
+    std::unique_ptr<ButtonAttachment> focusFollowingAttachment;
+
+    float inputMeterLeft = 0.0f;
+    float inputMeterRight = 0.0f;
+    float outputMeterLeft = 0.0f;
+    float outputMeterRight = 0.0f;
+    float inputPeakDb = -60.0f;
+    float outputPeakDb = -60.0f;
+    int inputPeakHoldTicks = 0;
+    int outputPeakHoldTicks = 0;
+    float displayedGuideLow = 0.15f;
+    float displayedGuideHigh = 0.7f;
+    float displayedGuideAmount = 0.0f;
+    bool backplateOpen = false;
+    bool guideModeOpen = false;
+    float guideOverlayAlpha = 0.0f;
+    int hoveredGuidePoint = -1;
+    int lastReadoutSerial = 0;
+    int ticksSinceReadout = 0;
+    juce::Rectangle<int> inputMeterBounds;
+    juce::Rectangle<int> outputMeterBounds;
+    juce::Rectangle<int> focusGuideRowBounds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellionAudioProcessorEditor)
 };
