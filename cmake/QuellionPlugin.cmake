@@ -40,7 +40,6 @@ target_sources(Quellion PRIVATE
     plugin/editor/PanelArtwork.cpp
     plugin/editor/ImageDrawing.cpp
     plugin/editor/TextDrawing.cpp
-    plugin/editor/GuidePoints.cpp
     plugin/editor/MeterDrawing.cpp
     plugin/editor/GuideRingDrawing.cpp
     plugin/editor/BackplateDrawing.cpp

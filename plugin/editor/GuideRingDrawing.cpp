@@ -2,7 +2,7 @@
 
 #include "EditorGeometry.h"
 #include "TextDrawing.h"
-#include "GuidePoints.h"
+#include "PluginEditor.h"
 
 namespace quellion::editor
 {

@@ -684,6 +684,11 @@ void PanelPainter::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const 
 
 bool PanelPainter::hasFaceplate() { return impl->faceplateValid(); }
 
+bool PanelPainter::hasBuiltPanel() const
+{
+    return impl->mainSize.width > 0 || impl->fallbackSize.width > 0;
+}
+
 PanelPainter::Statistics PanelPainter::getStatistics() const
 {
     auto stats = impl->stats;

@@ -45,6 +45,10 @@ public:
     // faceplate the first time and keeps it for the first cache build.
     bool hasFaceplate();
 
+    // True once the main or the fallback panel has been drawn from the caches: from then on the
+    // painter needs no full-size image for them until the display scale changes.
+    bool hasBuiltPanel() const;
+
     struct Statistics
     {
         int artworkDecodes = 0;      // full-size images decoded so far
