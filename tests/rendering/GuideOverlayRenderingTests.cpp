@@ -1,7 +1,7 @@
 #include "RenderingTestSupport.h"
 
 #include "editor/GuideOverlayDrawing.h"
-#include "editor/GuidePoints.h"
+#include "PluginEditor.h"
 
 namespace quellion::rendering_tests
 {

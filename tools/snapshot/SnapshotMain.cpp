@@ -1,11 +1,14 @@
 // quellion_snapshot: PNG pictures of the editor in named states, at 1x and 2x display scale.
 //
-//   quellion_snapshot --output <dir> [--literal]
+//   quellion_snapshot --output <dir> [--painter] [--literal]
 //
-// Writes <dir>/<state>@1x.png and <state>@2x.png; with --literal also the pictures drawn
-// literally from the full-size artwork (<state>@1x-literal.png), for comparison.
+// Writes <dir>/<state>@1x.png and <state>@2x.png of the real editor, put into each state through
+// its test seam (with its controls, which draw themselves only in the fallback panel). With
+// --painter the pictures come from the panel painter alone; with --literal the pictures drawn
+// literally from the full-size artwork are written beside them (<state>@1x-literal.png). Lists
+// every text that had to be shortened to fit its box.
 
-#include "PanelSnapshots.h"
+#include "EditorSnapshots.h"
 #include "editor/TextDrawing.h"
 
 #include <juce_events/juce_events.h>
@@ -34,12 +37,13 @@ int run (const juce::StringArray& args)
 
     if (outputIndex < 0 || outputIndex + 1 >= args.size())
     {
-        std::cerr << "usage: quellion_snapshot --output <dir> [--literal]\n";
+        std::cerr << "usage: quellion_snapshot --output <dir> [--painter] [--literal]\n";
         return 2;
     }
 
     const juce::File dir = juce::File::getCurrentWorkingDirectory().getChildFile (args[outputIndex + 1]);
     const bool literal = args.contains ("--literal");
+    const bool painterOnly = args.contains ("--painter");
 
     if (! dir.createDirectory())
     {
@@ -69,10 +73,22 @@ int run (const juce::StringArray& args)
         for (float scale : { 1.0f, 2.0f })
         {
             const auto suffix = juce::String ("@") + juce::String ((int) scale) + "x";
-            editor::PanelPainter painter (loader);
             current = juce::String (named.name) + suffix;
-            const auto image = snapshots::renderScaled (scale, [&] (juce::Graphics& g, juce::Rectangle<int> bounds)
-                                                        { painter.paint (g, bounds, named.state); });
+            juce::Image image;
+
+            if (painterOnly)
+            {
+                editor::PanelPainter painter (loader);
+                image = snapshots::renderScaled (scale, [&] (juce::Graphics& g, juce::Rectangle<int> bounds)
+                                                 { painter.paint (g, bounds, named.state); });
+            }
+            else
+            {
+                auto open = snapshots::openEditor (! named.withoutFaceplate);
+                snapshots::applyState (open, named.state);
+                image = snapshots::snapshotEditor (*open.editor, scale);
+            }
+
             const auto file = dir.getChildFile (juce::String (named.name) + suffix + ".png");
 
             if (! writePng (image, file))
