@@ -1,22 +1,25 @@
 // What one repaint of the editor costs, and how much memory an open editor holds.
 //
-// editorPaint/<picture>/<painter>/<scale>: one whole-editor paint at 288 x 615, into an image of
-// the display's size through a scale transform as a host window would. The cached painter is
-// the editor's; the literal one resamples every full-size layer on every paint (the reference).
-// The moving parts change on every paint (dial, meters, guide ring, pulse), as at 30 Hz.
-//   mean_ms, worst_ms  wall time per paint
-//   core_at_30Hz_pct   share of one core the 30 Hz repaint would take at the mean
+// editorPaint/<picture>/<painter>/<scale>: one paint of the whole editor at 288 x 615, into an
+// ARGB image of the display's size through a scale transform, as a host window would. "editor"
+// is the real editor's paint (its layer cache); "literal" draws the same state resampling every
+// full-size layer on every paint (the reference). The moving parts change on every paint
+// (dial, meters, readouts, guide ring), as at 30 Hz while audio plays.
+//   mean_ms, worst_ms, best_ms  this thread's CPU time per paint
+//   core_at_30Hz_pct            share of one core the 30 Hz repaint takes at the mean
 //
-// editorMemory/<scale>: resident set (from /proc/self/statm) before an editor opens, while it is
-// open (after its first paints of the main panel and the backplate at that display scale) and
-// after it has closed, both as glibc leaves it and after malloc_trim. Measured on a second
-// editor: the first one of a process also pays for what all share (typefaces, font list).
+// editorMemory/<scale>: resident set (from /proc/self/statm) of the real editor: before it opens;
+// while open, right after its first paints of the main panel and the backplate at that display
+// scale, and again once juce::ImageCache has let the decoded full-size images go (it keeps them
+// five seconds); the peak while opening; and after it has closed, both as glibc leaves it and
+// after malloc_trim. Measured on a second editor: the first one of a process also pays for what
+// all share (typefaces, the font list, the glyph cache).
 
-#include "PanelSnapshots.h"
+#include "EditorSnapshots.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -31,7 +34,7 @@ namespace
 using namespace quellion;
 
 enum class Picture { main, overlay, backplate };
-enum class Painter { cached, literal };
+enum class Painter { editor, literal };
 
 editor::PanelState stateFor (Picture picture)
 {
@@ -60,19 +63,41 @@ void advance (editor::PanelState& s, int frame)
     s.pulseClockMs = 33.3 * frame;
 }
 
+// What the timer changes between two paints, set on the editor.
+void advanceEditor (QuellionAudioProcessorEditor& e, const editor::PanelState& s)
+{
+    using Access = EditorTestAccess;
+    Access::focusSlider (e).setValue (s.focusValue, juce::dontSendNotification);
+    Access::inputMeterLeft (e) = s.inputMeterLeft;
+    Access::inputMeterRight (e) = s.inputMeterRight;
+    Access::outputMeterLeft (e) = s.outputMeterLeft;
+    Access::outputMeterRight (e) = s.outputMeterRight;
+    Access::inputPeakDb (e) = s.inputPeakDb;
+    Access::outputPeakDb (e) = s.outputPeakDb;
+    Access::displayedGuideLow (e) = s.guideLow;
+}
+
 const editor::PanelArtwork& fullSizeArtwork()
 {
     static const editor::PanelArtwork artwork = editor::PanelArtwork::load();
     return artwork;
 }
 
+double threadCpuMilliseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec;
+}
+
 void editorPaint (benchmark::State& bench, Picture picture, Painter painterKind, float scale)
 {
-    const auto bounds = snapshots::editorBounds();
     juce::Image target (juce::Image::ARGB, juce::roundToInt (288.0f * scale), juce::roundToInt (615.0f * scale), true,
                         juce::SoftwareImageType());
-    auto state = stateFor (picture);
-    editor::PanelPainter painter;
+    auto state = snapshots::withLayout (stateFor (picture));
+    auto open = snapshots::openEditor();
+    snapshots::applyState (open, state);
+    auto& editor = *open.editor;
     const auto& artwork = fullSizeArtwork();
 
     auto paintOnce = [&]
@@ -80,31 +105,34 @@ void editorPaint (benchmark::State& bench, Picture picture, Painter painterKind,
         juce::Graphics g (target);
         g.addTransform (juce::AffineTransform::scale (scale));
 
-        if (painterKind == Painter::cached)
-            painter.paint (g, bounds, state);
+        if (painterKind == Painter::editor)
+            editor.paint (g);
         else
-            editor::paintPanelLiteral (g, bounds, state, artwork);
+            editor::paintPanelLiteral (g, editor.getLocalBounds(), state, artwork);
     };
 
     paintOnce(); // builds the caches: the editor's first paint, not its steady state
 
-    double total = 0.0, worst = 0.0;
+    double total = 0.0, worst = 0.0, best = 1.0e9;
     int frame = 0;
 
     for (auto _ : bench)
     {
         advance (state, ++frame);
-        const auto start = std::chrono::steady_clock::now();
+        advanceEditor (editor, state);
+        const double start = threadCpuMilliseconds();
         paintOnce();
-        const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        const double ms = threadCpuMilliseconds() - start;
         total += ms;
         worst = std::max (worst, ms);
+        best = std::min (best, ms);
         benchmark::DoNotOptimize (target.getPixelAt (0, 0));
     }
 
     const double mean = total / (double) std::max<benchmark::IterationCount> (1, bench.iterations());
     bench.counters["mean_ms"] = mean;
     bench.counters["worst_ms"] = worst;
+    bench.counters["best_ms"] = best;
     bench.counters["core_at_30Hz_pct"] = mean * 30.0 / 10.0;
 }
 
@@ -119,20 +147,20 @@ void registerPaintBenchmarks()
     };
 
     const Entry entries[] = {
-        { "editorPaint/main/cached/1x", Picture::main, Painter::cached, 1.0f },
+        { "editorPaint/main/editor/1x", Picture::main, Painter::editor, 1.0f },
         { "editorPaint/main/literal/1x", Picture::main, Painter::literal, 1.0f },
-        { "editorPaint/main/cached/2x", Picture::main, Painter::cached, 2.0f },
+        { "editorPaint/main/editor/2x", Picture::main, Painter::editor, 2.0f },
         { "editorPaint/main/literal/2x", Picture::main, Painter::literal, 2.0f },
-        { "editorPaint/overlay/cached/1x", Picture::overlay, Painter::cached, 1.0f },
-        { "editorPaint/overlay/cached/2x", Picture::overlay, Painter::cached, 2.0f },
-        { "editorPaint/backplate/cached/1x", Picture::backplate, Painter::cached, 1.0f },
-        { "editorPaint/backplate/cached/2x", Picture::backplate, Painter::cached, 2.0f },
+        { "editorPaint/overlay/editor/1x", Picture::overlay, Painter::editor, 1.0f },
+        { "editorPaint/overlay/editor/2x", Picture::overlay, Painter::editor, 2.0f },
+        { "editorPaint/backplate/editor/1x", Picture::backplate, Painter::editor, 1.0f },
+        { "editorPaint/backplate/editor/2x", Picture::backplate, Painter::editor, 2.0f },
     };
 
     for (const auto& e : entries)
     {
         auto* b = benchmark::RegisterBenchmark (e.name, [e] (benchmark::State& s) { editorPaint (s, e.picture, e.painter, e.scale); });
-        b->Unit (benchmark::kMillisecond)->UseRealTime();
+        b->Unit (benchmark::kMillisecond);
 
         if (e.painter == Painter::literal)
             b->Iterations (e.scale > 1.0f ? 15 : 40);
@@ -175,43 +203,62 @@ void trimAllocator()
    #endif
 }
 
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
 void editorMemory (benchmark::State& bench)
 {
-    const auto bounds = snapshots::editorBounds();
     const auto scale = (float) bench.range (0);
-    double start = 0.0, before = 0.0, open = 0.0, after = 0.0, trimmed = 0.0, cached = 0.0, peak = 0.0;
+    double start = 0.0, before = 0.0, open = 0.0, openSteady = 0.0, openSteadyTrimmed = 0.0, after = 0.0, trimmed = 0.0, peak = 0.0;
+    QuellionAudioProcessor processor;
 
     auto openPaintAndClose = [&] (bool measure)
     {
-        editor::PanelPainter painter;
-        auto state = snapshots::strongHotState();
-
-        for (bool backplate : { true, false })
         {
-            state.backplateOpen = backplate;
-            snapshots::renderScaled (scale, [&] (juce::Graphics& g, juce::Rectangle<int> b) { painter.paint (g, b, state); }, bounds);
+            QuellionAudioProcessorEditor editor (processor);
+            EditorTestAccess::timer (editor).stopTimer();
+
+            for (bool backplate : { true, false })
+            {
+                EditorTestAccess::backplateOpen (editor) = backplate;
+                snapshots::paintEditor (editor, scale);
+            }
+
+            if (measure)
+            {
+                open = residentMegabytes();
+                peak = peakResidentMegabytes();
+            }
+
+            // The next tick lets the full-size images go; juce::ImageCache drops them once they
+            // have been unused for five seconds, looking every two seconds.
+            EditorTestAccess::tick (editor);
+            pumpMessages (measure ? 11000 : 100);
+
+            if (measure)
+            {
+                openSteady = residentMegabytes();
+                trimAllocator();
+                openSteadyTrimmed = residentMegabytes();
+            }
         }
 
-        if (measure)
-        {
-            open = residentMegabytes();
-            cached = (double) painter.getStatistics().cachedBytes / (1024.0 * 1024.0);
-        }
+        pumpMessages (100);
     };
 
     for (auto _ : bench)
     {
-        // The first editor of a process also sets up what every later one shares: the embedded
-        // typefaces, the system font list and the glyph cache.
         start = residentMegabytes();
         openPaintAndClose (false);
+        pumpMessages (11000); // the first editor's images leave the image cache
         trimAllocator();
 
         before = residentMegabytes();
         resetPeakResident();
         openPaintAndClose (true);
         after = residentMegabytes();
-        peak = peakResidentMegabytes();
 
         // What of that glibc merely keeps in its free lists rather than handing back.
         trimAllocator();
@@ -220,20 +267,21 @@ void editorMemory (benchmark::State& bench)
 
     bench.counters["first_open_one_time_MB"] = before - start;
     bench.counters["rss_before_MB"] = before;
-    bench.counters["rss_open_MB"] = open;
+    bench.counters["rss_open_first_paint_MB"] = open;
+    bench.counters["rss_open_steady_MB"] = openSteady;
+    bench.counters["rss_open_steady_trimmed_MB"] = openSteadyTrimmed;
+    bench.counters["peak_rss_while_opening_MB"] = peak;
     bench.counters["rss_after_close_MB"] = after;
     bench.counters["rss_after_close_trimmed_MB"] = trimmed;
-    bench.counters["added_while_open_MB"] = open - before;
+    bench.counters["added_while_open_steady_MB"] = openSteady - before;
     bench.counters["kept_after_close_MB"] = after - before;
     bench.counters["kept_after_close_trimmed_MB"] = trimmed - before;
-    bench.counters["cache_MB"] = cached;
-    bench.counters["peak_rss_while_opening_MB"] = peak;
 }
 
 const int registered = [] {
     // Memory first, before the paint benchmarks have decoded the full-size artwork for the
     // literal painter.
-    benchmark::RegisterBenchmark ("editorMemory", editorMemory)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editorMemory", editorMemory)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
     registerPaintBenchmarks();
     return 0;
 }();
