@@ -34,7 +34,18 @@ juce_add_plugin(Quellion
 target_sources(Quellion PRIVATE
     plugin/PluginProcessor.cpp
     plugin/PluginEditor.cpp
-    plugin/editor/EditorAccessibility.cpp)
+    plugin/editor/EditorAccessibility.cpp
+    # What the editor paints, one file per subject.
+    plugin/editor/EditorGeometry.h
+    plugin/editor/PanelState.h
+    plugin/editor/PanelArtwork.cpp
+    plugin/editor/ImageDrawing.cpp
+    plugin/editor/TextDrawing.cpp
+    plugin/editor/MeterDrawing.cpp
+    plugin/editor/GuideRingDrawing.cpp
+    plugin/editor/BackplateDrawing.cpp
+    plugin/editor/GuideOverlayDrawing.cpp
+    plugin/editor/PanelPainter.cpp)
 
 target_include_directories(Quellion PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/plugin")
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -222,7 +223,10 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
 }
 
 QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcessor& p, Artwork artwork)
-    : AudioProcessorEditor (&p), audioProcessor (p)
+    : AudioProcessorEditor (&p),
+      audioProcessor (p),
+      faceplateLeftOut (artwork == Artwork::withoutFaceplate),
+      panelPainter ([this] (quellion::editor::Artwork a) { return fullSizeArtwork (a); })
 {
     const auto load = [] (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); };
 
@@ -345,6 +349,8 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
         zone.toFront (false);
     guideModeButton.toFront (false);
 
+    // The panel covers the whole editor, so nothing behind it needs painting.
+    setOpaque (true);
     setSize (288, 615);
     startTimerHz (timerHz);
 }
@@ -458,6 +464,11 @@ void QuellionAudioProcessorEditor::stepGuideOverlay()
 //==============================================================================
 void QuellionAudioProcessorEditor::timerCallback()
 {
+    // The painter has drawn the panel from its own scaled copies: the full-size images can go
+    // (juce::ImageCache lets go of them five seconds later).
+    if (! fullSizeArtworkReleased && panelPainter.hasBuiltPanel())
+        releaseFullSizeArtwork();
+
     // 1. Freshness: the readouts are live on the tick that sees the counter move and two more.
     bool fresh = false;
     const int serial = audioProcessor.readoutSerial.load();
@@ -523,13 +534,75 @@ void QuellionAudioProcessorEditor::timerCallback()
 //==============================================================================
 void QuellionAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff060708));
+    panelPainter.paint (g, getLocalBounds(), panelState());
+}
 
-    if (faceplateImage.isValid())
-    {
-        g.setOpacity (1.0f);
-        g.drawImage (faceplateImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    }
+quellion::editor::PanelState QuellionAudioProcessorEditor::panelState() const
+{
+    quellion::editor::PanelState state;
+    state.focusValue = (float) focusSlider.getValue();
+    state.modeId = modeBox.getSelectedId();
+    state.focusGuideOn = focusGuideToggle.getToggleState();
+    state.focusFollowOn = focusFollowToggle.getToggleState();
+    state.autoGainOn = autoGainToggle.getToggleState();
+    state.ecoModeOn = ecoModeToggle.getToggleState();
+    state.inputMeterLeft = inputMeterLeft;
+    state.inputMeterRight = inputMeterRight;
+    state.outputMeterLeft = outputMeterLeft;
+    state.outputMeterRight = outputMeterRight;
+    state.inputPeakDb = inputPeakDb;
+    state.outputPeakDb = outputPeakDb;
+    state.guideLow = displayedGuideLow;
+    state.guideHigh = displayedGuideHigh;
+    state.guideAmount = displayedGuideAmount;
+    state.backplateOpen = backplateOpen;
+    state.guideModeOpen = guideModeOpen;
+    state.guideOverlayAlpha = guideOverlayAlpha;
+    state.hoveredGuidePoint = hoveredGuidePoint;
+    state.pulseClockMs = juce::Time::getMillisecondCounterHiRes();
+    state.inputMeterBounds = inputMeterBounds;
+    state.outputMeterBounds = outputMeterBounds;
+    state.focusGuideRowBounds = focusGuideRowBounds;
+    state.focusSliderBounds = focusSlider.getBounds();
+    return state;
+}
+
+juce::Image QuellionAudioProcessorEditor::fullSizeArtwork (quellion::editor::Artwork which) const
+{
+    using A = quellion::editor::Artwork;
+
+    if (which == A::faceplate && faceplateLeftOut)
+        return {};
+
+    const juce::Image* const held[] = {
+        &backgroundImage, &makerLogoImage, &productLogoImage, &knobImage, &brandMarkImage,
+        &faceplateImage, &ringDialImage, &dialInteriorImage, &buttonContainerImage,
+        &backplateButtonImage, &backplateButtonActiveImage, &softButtonImage, &softButtonActiveImage,
+        &balancedButtonImage, &balancedButtonActiveImage, &strongButtonImage, &strongButtonActiveImage,
+        &guideButtonImage, &guideButtonActiveImage, &followButtonImage, &followButtonActiveImage,
+        &autoGainButtonImage, &autoGainButtonActiveImage, &ecoButtonImage, &ecoButtonActiveImage
+    };
+    static_assert (std::size (held) == (size_t) quellion::editor::artworkCount);
+
+    if (const auto& image = *held[(size_t) which]; image.isValid() || ! fullSizeArtworkReleased)
+        return image;
+
+    // Released already (a change of display scale, or the backplate shown for the first time):
+    // decode again, outside the image cache, so that the copy goes as soon as it is drawn.
+    return quellion::editor::decodeEmbeddedArtwork (which);
+}
+
+void QuellionAudioProcessorEditor::releaseFullSizeArtwork()
+{
+    for (auto* image : { &backgroundImage, &makerLogoImage, &productLogoImage, &brandMarkImage, &faceplateImage,
+                         &ringDialImage, &dialInteriorImage, &buttonContainerImage, &backplateButtonImage,
+                         &backplateButtonActiveImage, &softButtonImage, &softButtonActiveImage, &balancedButtonImage,
+                         &balancedButtonActiveImage, &strongButtonImage, &strongButtonActiveImage, &guideButtonImage,
+                         &guideButtonActiveImage, &followButtonImage, &followButtonActiveImage, &autoGainButtonImage,
+                         &autoGainButtonActiveImage, &ecoButtonImage, &ecoButtonActiveImage })
+        *image = {};
+
+    fullSizeArtworkReleased = true;
 }
 
 void QuellionAudioProcessorEditor::resized()

@@ -3,6 +3,7 @@
 #include "FontCompat.h"
 #include "PluginProcessor.h"
 #include "editor/AccessibleReadout.h"
+#include "editor/PanelPainter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -88,6 +89,10 @@ private:
     void syncModeButtons();
 
     static constexpr int modeRadioGroup = 1;
+    // What paint draws, read from the members; and where the painter gets the full-size artwork.
+    quellion::editor::PanelState panelState() const;
+    juce::Image fullSizeArtwork (quellion::editor::Artwork) const;
+    void releaseFullSizeArtwork();
 
     void toggleBackplate();
     void toggleGuideMode();
@@ -143,6 +148,12 @@ private:
     juce::Image autoGainButtonActiveImage;
     juce::Image ecoButtonImage;
     juce::Image ecoButtonActiveImage;
+
+    // Draws the panel from copies of the artwork made at the size it is shown; once it has them,
+    // the timer lets the full-size images above go (all but the small knob picture).
+    const bool faceplateLeftOut;
+    quellion::editor::PanelPainter panelPainter;
+    bool fullSizeArtworkReleased = false;
 
     std::unique_ptr<FocusKnobLookAndFeel> focusKnobLookAndFeel;
 
