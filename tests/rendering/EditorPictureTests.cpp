@@ -55,7 +55,9 @@ TEST (EditorPicture, IsThePainterPictureOfItsState)
 
             // With the faceplate the controls are transparent: the window shows the paint alone.
             if (! named.withoutFaceplate)
+            {
                 EXPECT_TRUE (sameRgb (snapshotEditor (*open.editor, scale), expected));
+            }
         }
     }
 }
@@ -86,8 +88,10 @@ TEST (EditorPicture, GuideOverlayMatchesAwayFromThePulsingPoints)
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
                 if (! nearAPoint (x, y))
+                {
                     ASSERT_EQ (actual.getPixelAt (x, y).getARGB() & 0xffffff, expected.getPixelAt (x, y).getARGB() & 0xffffff)
-                    << x << ", " << y;
+                        << x << ", " << y;
+                }
 
     EXPECT_LT (compareImages (actual, expected).meanPerChannel, 0.5);
 }
