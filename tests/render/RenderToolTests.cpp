@@ -238,6 +238,15 @@ const ErrorCase errorCases[] = {
           return std::vector<std::string> { (s.in / "apple.caf").string(), "--out-dir", s.out.string() };
       },
       1, "apple.caf: unsupported format" },
+    { "TruncatedFlac",
+      [] (ErrorScene& s) {
+          writeAudio (s.in / "whole.flac", makeMaterial (2, 48000, 2.0), 2, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+          auto bytes = bytesOf (s.in / "whole.flac");
+          bytes.resize (bytes.size() / 2);
+          writeBytes (s.in / "cut.flac", bytes);
+          return std::vector<std::string> { (s.in / "cut.flac").string(), "--out-dir", s.out.string() };
+      },
+      1, "cut.flac: is damaged: decoding stopped at frame" },
     { "FolderAsInput", [] (ErrorScene& s) { return std::vector<std::string> { s.in.string(), "--out-dir", s.out.string() }; }, 1, "is a folder" },
 
     // Option values.

@@ -404,6 +404,9 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
     }
     if (position == 0)
         return fail (job.input.empty() ? job.output : job.input, "holds no audio frames");
+    // A damaged file can stop decoding before its header's length; half a render is no render.
+    if (position < result.frames)
+        return fail (job.input, "is damaged: decoding stopped at frame " + std::to_string (position) + " of " + std::to_string (result.frames));
 
     result.frames = position;
     meters.finish();
