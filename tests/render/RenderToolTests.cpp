@@ -7,6 +7,7 @@
 #include "TraceCsv.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sstream>
 #include <stdlib.h>
 
@@ -238,6 +239,15 @@ const ErrorCase errorCases[] = {
           return std::vector<std::string> { (s.in / "apple.caf").string(), "--out-dir", s.out.string() };
       },
       1, "apple.caf: unsupported format" },
+    { "TruncatedFlac",
+      [] (ErrorScene& s) {
+          writeAudio (s.in / "whole.flac", makeMaterial (2, 48000, 2.0), 2, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+          auto bytes = bytesOf (s.in / "whole.flac");
+          bytes.resize (bytes.size() / 2);
+          writeBytes (s.in / "cut.flac", bytes);
+          return std::vector<std::string> { (s.in / "cut.flac").string(), "--out-dir", s.out.string() };
+      },
+      1, "cut.flac: is damaged: decoding stopped at frame" },
     { "FolderAsInput", [] (ErrorScene& s) { return std::vector<std::string> { s.in.string(), "--out-dir", s.out.string() }; }, 1, "is a folder" },
 
     // Option values.
@@ -332,6 +342,75 @@ TEST (BadRuns, TheRestOfABatchStillRenders)
     expectNothingHalfWritten (scene.scratch.path());
 }
 
+// A disk that fills up half way (here: a file size limit on the tool's process) loses the output
+// being written, cleanly, and says so.
+TEST (BadRuns, WriteFailingHalfWay)
+{
+    ErrorScene scene;
+    writeAudio (scene.in / "big.wav", makeMaterial (2, 48000, 3.0), 2, 48000, floatWav);
+
+    const std::vector<std::string> arguments { QUELLION_RENDER_BINARY, (scene.in / "big.wav").string(), "-o", (scene.out / "big.wav").string() };
+    const auto errFile = scene.scratch / "stderr.txt";
+    const auto pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        // Over the limit the kernel signals the process (SIGXFSZ), which the tool turns into an
+        // ordinary write error.
+        rlimit limit { 256 * 1024, 256 * 1024 };
+        setrlimit (RLIMIT_FSIZE, &limit);
+        const auto fd = ::open (errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2 (fd, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments)
+            argv.push_back (const_cast<char*> (argument.c_str()));
+        argv.push_back (nullptr);
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    const auto err = textOf (errFile);
+
+    EXPECT_EQ (exitCodeOf (status), 1) << err;
+    EXPECT_TRUE (contains (err, "out/big.wav: write failed")) << err;
+    EXPECT_TRUE (namesIn (scene.out).empty());
+    expectNothingHalfWritten (scene.scratch.path());
+}
+
+// A reader that goes away (stdout piped into something that quits) costs the summary, not the
+// renders.
+TEST (BadRuns, ClosedStdoutStillFinishes)
+{
+    ErrorScene scene;
+    writeAudio (scene.in / "second.wav", makeMaterial (1, 44100, 1.0), 1, 44100, floatWav);
+    int ends[2];
+    ASSERT_EQ (pipe (ends), 0);
+    close (ends[0]);
+
+    std::vector<std::string> arguments { QUELLION_RENDER_BINARY, scene.good.string(), (scene.in / "second.wav").string(), "--out-dir", scene.out.string(),
+                                         "--jobs", "1" };
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+    close (ends[1]);
+
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    EXPECT_EQ (exitCodeOf (status), 0);
+    EXPECT_EQ (namesIn (scene.out), (std::set<std::string> { "good.wav", "second.wav" }));
+    EXPECT_EQ (readAudio (scene.out / "second.wav").frames(), 44100);
+    expectNothingHalfWritten (scene.scratch.path());
+}
+
 // Two inputs that would land on the same output: the first renders, the second is refused.
 TEST (BadRuns, TwoInputsOneOutputName)
 {
@@ -396,6 +475,7 @@ TEST_P (Interrupted, LeavesNothingHalfWritten)
 
 INSTANTIATE_TEST_SUITE_P (Signals, Interrupted,
                           testing::Values (InterruptCase { "CtrlC", SIGINT, false }, InterruptCase { "Terminated", SIGTERM, false },
+                                           InterruptCase { "HungUp", SIGHUP, false },
                                            InterruptCase { "CtrlCWithReport", SIGINT, true }),
                           [] (const testing::TestParamInfo<InterruptCase>& paramInfo) { return std::string (paramInfo.param.name); });
 

@@ -44,11 +44,12 @@ double LoudnessMeter::truePeakDb() const
 }
 
 //==============================================================================
-InputOutputMeters::InputOutputMeters (int channelCount, double sampleRate, int largestBlock)
+InputOutputMeters::InputOutputMeters (int channelCount, double sampleRate, int largestBlock, OutputHandler afterMeasuring)
     : channels (channelCount),
       capacity (std::max (8192, largestBlock)),
       inputMeter (channelCount, sampleRate),
-      outputMeter (channelCount, sampleRate)
+      outputMeter (channelCount, sampleRate),
+      outputHandler (std::move (afterMeasuring))
 {
     for (auto& batch : batches)
     {
@@ -87,10 +88,10 @@ void InputOutputMeters::submit()
     batches[submitted % batchCount].frames = 0;
 }
 
-void InputOutputMeters::finish()
+bool InputOutputMeters::finish()
 {
     if (! worker.joinable())
-        return;
+        return ! failed.load();
     if (batches[submitted % batchCount].frames > 0)
         submit();
     {
@@ -99,6 +100,7 @@ void InputOutputMeters::finish()
         changed.notify_all();
     }
     worker.join();
+    return ! failed.load();
 }
 
 void InputOutputMeters::measureBatches()
@@ -114,6 +116,8 @@ void InputOutputMeters::measureBatches()
         guard.unlock();
         inputMeter.add (batch.input.data(), (size_t) batch.frames);
         outputMeter.add (batch.output.data(), (size_t) batch.frames);
+        if (outputHandler && ! failed.load() && ! outputHandler (batch.output.data(), batch.frames))
+            failed = true;
         guard.lock();
         ++measured;
         changed.notify_all();

@@ -6,9 +6,11 @@
 
 #include <ebur128.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,19 +41,28 @@ private:
     TruePeakMeter truePeak;
 };
 
-/** Meters for a render's input and output, fed on a thread of their own so that measuring runs
-    beside the engine rather than adding to its time. Frames are handed over in batches. */
+/** Meters for a render's input and output, fed on a thread of their own so that measuring (and
+    whatever else the output needs, such as writing it) runs beside the engine rather than adding
+    to its time. Frames are handed over in batches. */
 class InputOutputMeters
 {
 public:
-    InputOutputMeters (int channels, double sampleRate, int largestBlock);
+    /** Called on the meters' thread with each batch of output frames once measured, in order;
+        false stops it being called again and marks the stream as failed. */
+    using OutputHandler = std::function<bool (const float* interleaved, int frames)>;
+
+    InputOutputMeters (int channels, double sampleRate, int largestBlock, OutputHandler afterMeasuring = {});
     ~InputOutputMeters();
 
     /** Copies a block of interleaved input and output frames for measuring. */
     void add (const float* input, const float* output, int frames);
 
-    /** Waits until everything handed over has been measured; the figures are then final. */
-    void finish();
+    /** Waits until everything handed over has been measured (and handled); the figures are then
+        final. False if the output handler failed. */
+    bool finish();
+
+    /** True once the output handler has failed; checked without waiting. */
+    bool hasFailed() const noexcept { return failed.load(); }
 
     const LoudnessMeter& input() const noexcept { return inputMeter; }
     const LoudnessMeter& output() const noexcept { return outputMeter; }
@@ -70,6 +81,8 @@ private:
     const int channels;
     const int capacity;
     LoudnessMeter inputMeter, outputMeter;
+    OutputHandler outputHandler;
+    std::atomic<bool> failed { false };
     Batch batches[batchCount];
     std::uint64_t submitted = 0, measured = 0; // batches so far; guarded by lock
     bool finishing = false;

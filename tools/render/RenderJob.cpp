@@ -209,8 +209,14 @@ std::optional<std::string> drawPlots (const RenderOptions& options, const std::f
     // stops the plotting itself and cleans up.
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup (&attributes, 0);
+    // The renderer ignores some signals for itself; the plot script starts with the defaults.
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    sigaddset (&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
 
     pid_t child = 0;
     const auto spawned = posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), environ);
@@ -352,7 +358,9 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
         return fail (job.input, "the processor refused a " + std::to_string (result.channels) + "-channel layout");
     result.settings = describeSettings (*processor);
 
-    InputOutputMeters meters (result.channels, result.sampleRate, options.blockSize);
+    // Measuring and writing the output run on the meters' thread, beside the engine.
+    InputOutputMeters meters (result.channels, result.sampleRate, options.blockSize,
+                              [&writer] (const float* interleaved, int frames) { return writer->write (interleaved, frames); });
 
     const auto renderStarted = std::chrono::steady_clock::now();
     const auto block = options.blockSize;
@@ -360,7 +368,6 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
     juce::AudioBuffer<float> buffer (result.channels, block);
     juce::MidiBuffer midi;
     std::int64_t position = 0, blockIndex = 0;
-    bool writeFailed = false;
 
     for (;;)
     {
@@ -383,30 +390,30 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
 
         interleave (buffer, processed.data(), n);
         meters.add (frames.data(), processed.data(), n);
-        if (! writer->write (processed.data(), n))
-        {
-            writeFailed = true;
+        if (meters.hasFailed())
             break;
-        }
 
         position += n;
         ++blockIndex;
         progress.framesDone.store (position, std::memory_order_relaxed);
     }
     releaseProcessor();
+    const auto written = meters.finish();
 
     if (cancel.load())
         return fail (job.output, "interrupted");
-    if (writeFailed)
+    if (! written)
     {
         writer->close (problem);
         return fail (job.output, problem.empty() ? "write failed" : problem);
     }
     if (position == 0)
         return fail (job.input.empty() ? job.output : job.input, "holds no audio frames");
+    // A damaged file can stop decoding before its header's length; half a render is no render.
+    if (position < result.frames)
+        return fail (job.input, "is damaged: decoding stopped at frame " + std::to_string (position) + " of " + std::to_string (result.frames));
 
     result.frames = position;
-    meters.finish();
     // Integrated loudness needs at least one 400 ms gating block.
     const auto measurable = (double) position >= 0.4 * result.sampleRate;
     result.loudnessIn = measurable ? meters.input().integratedLufs() : std::numeric_limits<double>::quiet_NaN();

@@ -47,11 +47,18 @@ extern "C" void onSignal (int signal)
 
 void installSignalHandlers()
 {
+    // Interruptions stop the run cleanly: unfinished outputs are removed first.
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGHUP, &action, nullptr);
+
+    // A closed pipe on stdout or a file size limit would otherwise end the process mid-write and
+    // leave temporary files behind; ignored, they become write errors the run handles.
+    std::signal (SIGPIPE, SIG_IGN);
+    std::signal (SIGXFSZ, SIG_IGN);
 }
 
 void complain (const std::string& subject, const std::string& problem)
@@ -584,7 +591,7 @@ std::string helpFooter()
            "  quellion-render --out-dir demo --mode strong --focus 80 --report demo/report\n"
            "\n"
            "Exit status: 0 all rendered; 1 some file could not be read, rendered or written (the others were);\n"
-           "2 a bad command line or state file (nothing rendered); 130/143 interrupted by SIGINT/SIGTERM.";
+           "2 a bad command line or state file (nothing rendered); 128 + the signal when interrupted (130 for Ctrl-C).";
 }
 } // namespace
 
