@@ -8,12 +8,18 @@
 //   mean_ms, worst_ms, best_ms  this thread's CPU time per paint
 //   core_at_30Hz_pct            share of one core the 30 Hz repaint takes at the mean
 //
+// editorOpen/<cold|reopen>/<scale>: from constructing the editor to the end of its first paint of
+// the main panel, as a host opening the window. "cold" decodes and scales every picture anew
+// (nothing kept from an earlier editor); "reopen" follows the close of another editor of the
+// same process.
+//
 // editorMemory/<scale>: resident set (from /proc/self/statm) of the real editor: before it opens;
 // while open, right after its first paints of the main panel and the backplate at that display
-// scale, and again once juce::ImageCache has let the decoded full-size images go (it keeps them
-// five seconds); the peak while opening; and after it has closed, both as glibc leaves it and
-// after malloc_trim. Measured on a second editor: the first one of a process also pays for what
-// all share (typefaces, the font list, the glyph cache).
+// scale, and again once juce::ImageCache has let the decoded faceplate go (it keeps it five
+// seconds); the peak while opening; right after it has closed (its scaled pictures are kept five
+// seconds for a reopen), and after that, both as glibc leaves it and after malloc_trim. Measured
+// on a second editor: the first one of a process also pays for what all share (typefaces, the
+// font list, the glyph cache).
 
 #include "EditorSnapshots.h"
 
@@ -21,6 +27,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -170,6 +177,51 @@ void registerPaintBenchmarks()
 }
 
 //==============================================================================
+// From constructing the editor to the end of its first paint of the main panel, as a host opens
+// the window: wall time, this thread only.
+void editorOpen (benchmark::State& bench, bool cold, float scale)
+{
+    QuellionAudioProcessor processor;
+    juce::Image target (juce::Image::ARGB, juce::roundToInt (288.0f * scale), juce::roundToInt (615.0f * scale), true,
+                        juce::SoftwareImageType());
+    std::optional<QuellionAudioProcessorEditor> editor;
+
+    for (auto _ : bench)
+    {
+        bench.PauseTiming();
+        editor.reset();
+        if (cold)
+        {
+            EditorTestAccess::forgetClosedEditorPictures();
+            juce::ImageCache::releaseUnusedImages();
+        }
+        bench.ResumeTiming();
+
+        editor.emplace (processor);
+        EditorTestAccess::timer (*editor).stopTimer();
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor->paint (g);
+        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
+    }
+
+    editor.reset();
+}
+
+void registerOpenBenchmarks()
+{
+    for (float scale : { 1.0f, 2.0f })
+        for (bool cold : { true, false })
+        {
+            const auto name = std::string ("editorOpen/") + (cold ? "cold/" : "reopen/") + (scale > 1.0f ? "2x" : "1x");
+            benchmark::RegisterBenchmark (name.c_str(), [cold, scale] (benchmark::State& s) { editorOpen (s, cold, scale); })
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (8)
+                ->UseRealTime();
+        }
+}
+
+//==============================================================================
 double residentMegabytes()
 {
     std::ifstream statm ("/proc/self/statm");
@@ -211,7 +263,7 @@ void pumpMessages (int milliseconds)
 void editorMemory (benchmark::State& bench)
 {
     const auto scale = (float) bench.range (0);
-    double start = 0.0, before = 0.0, open = 0.0, openSteady = 0.0, openSteadyTrimmed = 0.0, after = 0.0, trimmed = 0.0, peak = 0.0;
+    double start = 0.0, before = 0.0, open = 0.0, afterParked = 0.0, openSteady = 0.0, openSteadyTrimmed = 0.0, after = 0.0, trimmed = 0.0, peak = 0.0;
     QuellionAudioProcessor processor;
 
     auto openPaintAndClose = [&] (bool measure)
@@ -258,6 +310,8 @@ void editorMemory (benchmark::State& bench)
         before = residentMegabytes();
         resetPeakResident();
         openPaintAndClose (true);
+        afterParked = residentMegabytes();
+        pumpMessages (5500); // the closed editor's scaled pictures are kept five seconds for a reopen
         after = residentMegabytes();
 
         // What of that glibc merely keeps in its free lists rather than handing back.
@@ -271,6 +325,7 @@ void editorMemory (benchmark::State& bench)
     bench.counters["rss_open_steady_MB"] = openSteady;
     bench.counters["rss_open_steady_trimmed_MB"] = openSteadyTrimmed;
     bench.counters["peak_rss_while_opening_MB"] = peak;
+    bench.counters["rss_just_after_close_MB"] = afterParked;
     bench.counters["rss_after_close_MB"] = after;
     bench.counters["rss_after_close_trimmed_MB"] = trimmed;
     bench.counters["added_while_open_steady_MB"] = openSteady - before;
@@ -283,6 +338,7 @@ const int registered = [] {
     // literal painter.
     benchmark::RegisterBenchmark ("editorMemory", editorMemory)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
     registerPaintBenchmarks();
+    registerOpenBenchmarks();
     return 0;
 }();
 } // namespace

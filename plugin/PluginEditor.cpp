@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 using namespace quellion::editor;
@@ -217,6 +218,67 @@ void FocusKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
 }
 
 //==============================================================================
+namespace
+{
+// The painter of the editor closed last, with its pictures scaled for the screen, kept for a few
+// seconds: closing and reopening a plug-in window (of this instance or another) then costs no
+// decoding and scaling of the artwork. Message thread only; let go at shutdown at the latest.
+class RecentlyClosedPainter : private juce::Timer, private juce::DeletedAtShutdown
+{
+public:
+    ~RecentlyClosedPainter() override { clearSingletonInstance(); }
+
+    static void park (PanelPainter&& painter, bool withFaceplate)
+    {
+        if (auto* parking = getInstance())
+        {
+            painter.setLoader (nullptr);
+            parking->painter.emplace (std::move (painter));
+            parking->withFaceplate = withFaceplate;
+            parking->startTimer (keptForMs);
+        }
+    }
+
+    // The parked painter if it drew the same artwork, otherwise a new one.
+    static PanelPainter takeOrMake (bool withFaceplate)
+    {
+        if (auto* parking = getInstanceWithoutCreating(); parking != nullptr && parking->painter.has_value()
+                                                          && parking->withFaceplate == withFaceplate)
+        {
+            PanelPainter painter (std::move (*parking->painter));
+            parking->painter.reset();
+            parking->stopTimer();
+            return painter;
+        }
+
+        return PanelPainter (nullptr);
+    }
+
+    static void forget()
+    {
+        if (auto* parking = getInstanceWithoutCreating())
+            parking->timerCallback();
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (RecentlyClosedPainter)
+
+private:
+    static constexpr int keptForMs = 5000;
+
+    void timerCallback() override
+    {
+        stopTimer();
+        painter.reset();
+    }
+
+    std::optional<PanelPainter> painter;
+    bool withFaceplate = true;
+};
+
+JUCE_IMPLEMENT_SINGLETON (RecentlyClosedPainter)
+} // namespace
+
+//==============================================================================
 QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcessor& p)
     : QuellionAudioProcessorEditor (p, Artwork::complete)
 {
@@ -226,36 +288,17 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
     : AudioProcessorEditor (&p),
       audioProcessor (p),
       faceplateLeftOut (artwork == Artwork::withoutFaceplate),
-      panelPainter ([this] (quellion::editor::Artwork a) { return fullSizeArtwork (a); })
+      panelPainter (RecentlyClosedPainter::takeOrMake (artwork == Artwork::complete))
 {
-    const auto load = [] (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); };
+    panelPainter.setLoader ([this] (quellion::editor::Artwork a) { return fullSizeArtwork (a); });
 
-    backgroundImage = load (BinaryData::quellion_background_png, BinaryData::quellion_background_pngSize);
-    makerLogoImage = load (BinaryData::kestrune_logo_png, BinaryData::kestrune_logo_pngSize);
-    productLogoImage = load (BinaryData::quellion_logo_png, BinaryData::quellion_logo_pngSize);
+    // Only the pictures the editor itself needs are decoded here. The other layers, each a full
+    // 1000 x 2140 canvas, are decoded one at a time when the painter first scales them
+    // (fullSizeArtwork), so an opening editor never holds all of them at once.
+    const auto load = [] (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); };
     knobImage = load (BinaryData::quellion_knob_png, BinaryData::quellion_knob_pngSize);
-    brandMarkImage = load (BinaryData::orbel_logo_png, BinaryData::orbel_logo_pngSize);
     if (artwork == Artwork::complete)
         faceplateImage = load (BinaryData::ql_faceplate2_075_png, BinaryData::ql_faceplate2_075_pngSize);
-    ringDialImage = load (BinaryData::ql_ring_dial2_075_png, BinaryData::ql_ring_dial2_075_pngSize);
-    dialInteriorImage = load (BinaryData::ql_dial_interior_075_png, BinaryData::ql_dial_interior_075_pngSize);
-    buttonContainerImage = load (BinaryData::ql_button_container_075_png, BinaryData::ql_button_container_075_pngSize);
-    backplateButtonImage = load (BinaryData::ql_button_backplate_nonac_075_png, BinaryData::ql_button_backplate_nonac_075_pngSize);
-    backplateButtonActiveImage = load (BinaryData::ql_button_backplate_ac_075_png, BinaryData::ql_button_backplate_ac_075_pngSize);
-    softButtonImage = load (BinaryData::ql_button_soft_nonac_075_png, BinaryData::ql_button_soft_nonac_075_pngSize);
-    softButtonActiveImage = load (BinaryData::ql_button_soft_ac_075_png, BinaryData::ql_button_soft_ac_075_pngSize);
-    balancedButtonImage = load (BinaryData::ql_button_balanced_nonac_075_png, BinaryData::ql_button_balanced_nonac_075_pngSize);
-    balancedButtonActiveImage = load (BinaryData::ql_button_balanced_ac_075_png, BinaryData::ql_button_balanced_ac_075_pngSize);
-    strongButtonImage = load (BinaryData::ql_button_strong_nonac_075_png, BinaryData::ql_button_strong_nonac_075_pngSize);
-    strongButtonActiveImage = load (BinaryData::ql_button_strong_ac_075_png, BinaryData::ql_button_strong_ac_075_pngSize);
-    guideButtonImage = load (BinaryData::ql_button_guide_nonac_075_png, BinaryData::ql_button_guide_nonac_075_pngSize);
-    guideButtonActiveImage = load (BinaryData::ql_button_guide_ac_075_png, BinaryData::ql_button_guide_ac_075_pngSize);
-    followButtonImage = load (BinaryData::ql_button_follow_nonac_075_png, BinaryData::ql_button_follow_nonac_075_pngSize);
-    followButtonActiveImage = load (BinaryData::ql_button_follow_ac_075_png, BinaryData::ql_button_follow_ac_075_pngSize);
-    autoGainButtonImage = load (BinaryData::ql_button_autogain_nonac_075_png, BinaryData::ql_button_autogain_nonac_075_pngSize);
-    autoGainButtonActiveImage = load (BinaryData::ql_button_autogain_ac_075_png, BinaryData::ql_button_autogain_ac_075_pngSize);
-    ecoButtonImage = load (BinaryData::ql_button_eco_nonac_075_png, BinaryData::ql_button_eco_nonac_075_pngSize);
-    ecoButtonActiveImage = load (BinaryData::ql_button_eco_ac_075_png, BinaryData::ql_button_eco_ac_075_pngSize);
 
     // Over the faceplate the controls are invisible hit areas; without it they draw themselves.
     const float controlAlpha = faceplateImage.isValid() ? 0.0f : 1.0f;
@@ -359,6 +402,8 @@ QuellionAudioProcessorEditor::~QuellionAudioProcessorEditor()
 {
     // The look-and-feel goes before the slider does; the slider must not point at it by then.
     focusSlider.setLookAndFeel (nullptr);
+
+    RecentlyClosedPainter::park (std::move (panelPainter), ! faceplateLeftOut);
 }
 
 //==============================================================================
@@ -464,8 +509,8 @@ void QuellionAudioProcessorEditor::stepGuideOverlay()
 //==============================================================================
 void QuellionAudioProcessorEditor::timerCallback()
 {
-    // The painter has drawn the panel from its own scaled copies: the full-size images can go
-    // (juce::ImageCache lets go of them five seconds later).
+    // The painter has drawn the panel from its own scaled copies: the full-size faceplate can go
+    // (juce::ImageCache lets go of it five seconds later).
     if (! fullSizeArtworkReleased && panelPainter.hasBuiltPanel())
         releaseFullSizeArtwork();
 
@@ -567,41 +612,27 @@ quellion::editor::PanelState QuellionAudioProcessorEditor::panelState() const
     return state;
 }
 
+void QuellionAudioProcessorEditor::forgetClosedEditorPictures() { RecentlyClosedPainter::forget(); }
+
 juce::Image QuellionAudioProcessorEditor::fullSizeArtwork (quellion::editor::Artwork which) const
 {
     using A = quellion::editor::Artwork;
 
-    if (which == A::faceplate && faceplateLeftOut)
-        return {};
+    if (which == A::faceplate)
+    {
+        if (faceplateLeftOut)
+            return {};
+        if (faceplateImage.isValid())
+            return faceplateImage;
+    }
 
-    const juce::Image* const held[] = {
-        &backgroundImage, &makerLogoImage, &productLogoImage, &knobImage, &brandMarkImage,
-        &faceplateImage, &ringDialImage, &dialInteriorImage, &buttonContainerImage,
-        &backplateButtonImage, &backplateButtonActiveImage, &softButtonImage, &softButtonActiveImage,
-        &balancedButtonImage, &balancedButtonActiveImage, &strongButtonImage, &strongButtonActiveImage,
-        &guideButtonImage, &guideButtonActiveImage, &followButtonImage, &followButtonActiveImage,
-        &autoGainButtonImage, &autoGainButtonActiveImage, &ecoButtonImage, &ecoButtonActiveImage
-    };
-    static_assert (std::size (held) == (size_t) quellion::editor::artworkCount);
-
-    if (const auto& image = *held[(size_t) which]; image.isValid() || ! fullSizeArtworkReleased)
-        return image;
-
-    // Released already (a change of display scale, or the backplate shown for the first time):
-    // decode again, outside the image cache, so that the copy goes as soon as it is drawn.
+    // Decoded outside the image cache, so the copy goes as soon as the painter has scaled it.
     return quellion::editor::decodeEmbeddedArtwork (which);
 }
 
 void QuellionAudioProcessorEditor::releaseFullSizeArtwork()
 {
-    for (auto* image : { &backgroundImage, &makerLogoImage, &productLogoImage, &brandMarkImage, &faceplateImage,
-                         &ringDialImage, &dialInteriorImage, &buttonContainerImage, &backplateButtonImage,
-                         &backplateButtonActiveImage, &softButtonImage, &softButtonActiveImage, &balancedButtonImage,
-                         &balancedButtonActiveImage, &strongButtonImage, &strongButtonActiveImage, &guideButtonImage,
-                         &guideButtonActiveImage, &followButtonImage, &followButtonActiveImage, &autoGainButtonImage,
-                         &autoGainButtonActiveImage, &ecoButtonImage, &ecoButtonActiveImage })
-        *image = {};
-
+    faceplateImage = {};
     fullSizeArtworkReleased = true;
 }
 

@@ -94,6 +94,9 @@ private:
     juce::Image fullSizeArtwork (quellion::editor::Artwork) const;
     void releaseFullSizeArtwork();
 
+    // Drops what the last closed editor left for a reopen, instead of a few seconds later.
+    static void forgetClosedEditorPictures();
+
     void toggleBackplate();
     void toggleGuideMode();
     void guideZoneStateChanged (int zoneIndex);
@@ -123,34 +126,14 @@ private:
     quellion::editor::AccessibleReadout outputMeterReadout { "Output", [this] { return quellion::editor::peakReadoutText (outputPeakDb); } };
     quellion::editor::AccessibleReadout modeReadout { "Mode", [this] { return modeBox.getText(); } };
 
-    juce::Image backgroundImage;
-    juce::Image makerLogoImage;
-    juce::Image productLogoImage;
+    // The two full-size pictures the editor itself holds: the knob for the fallback dial, and the
+    // faceplate, whose presence decides how the controls look. The painter decodes every other
+    // layer when it needs it.
     juce::Image knobImage;
-    juce::Image brandMarkImage;
     juce::Image faceplateImage;
-    juce::Image ringDialImage;
-    juce::Image dialInteriorImage;
-    juce::Image buttonContainerImage;
-    juce::Image backplateButtonImage;
-    juce::Image backplateButtonActiveImage;
-    juce::Image softButtonImage;
-    juce::Image softButtonActiveImage;
-    juce::Image balancedButtonImage;
-    juce::Image balancedButtonActiveImage;
-    juce::Image strongButtonImage;
-    juce::Image strongButtonActiveImage;
-    juce::Image guideButtonImage;
-    juce::Image guideButtonActiveImage;
-    juce::Image followButtonImage;
-    juce::Image followButtonActiveImage;
-    juce::Image autoGainButtonImage;
-    juce::Image autoGainButtonActiveImage;
-    juce::Image ecoButtonImage;
-    juce::Image ecoButtonActiveImage;
 
     // Draws the panel from copies of the artwork made at the size it is shown; once it has them,
-    // the timer lets the full-size images above go (all but the small knob picture).
+    // the timer lets the full-size faceplate go.
     const bool faceplateLeftOut;
     quellion::editor::PanelPainter panelPainter;
     bool fullSizeArtworkReleased = false;

@@ -676,6 +676,10 @@ struct PanelPainter::Impl
 
 PanelPainter::PanelPainter (Loader loader) : impl (std::make_unique<Impl> (std::move (loader))) {}
 PanelPainter::~PanelPainter() = default;
+PanelPainter::PanelPainter (PanelPainter&&) noexcept = default;
+PanelPainter& PanelPainter::operator= (PanelPainter&&) noexcept = default;
+
+void PanelPainter::setLoader (Loader loader) { impl->loader = std::move (loader); }
 
 void PanelPainter::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const PanelState& state)
 {

@@ -38,6 +38,12 @@ public:
 
     explicit PanelPainter (Loader loader = decodeEmbeddedArtwork);
     ~PanelPainter();
+    PanelPainter (PanelPainter&&) noexcept;
+    PanelPainter& operator= (PanelPainter&&) noexcept;
+
+    // Where full-size pictures come from from now on: a painter handed on to a new owner keeps
+    // its caches and asks the new owner for what it still needs.
+    void setLoader (Loader);
 
     void paint (juce::Graphics&, juce::Rectangle<int> bounds, const PanelState&);
 

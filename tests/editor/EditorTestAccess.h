@@ -28,6 +28,9 @@ public:
 
     static juce::Timer& timer (Editor& e) { return e; }
 
+    /** Lets go of the pictures a closed editor leaves for the next one at once. */
+    static void forgetClosedEditorPictures() { Editor::forgetClosedEditorPictures(); }
+
 #define QUELLION_EDITOR_MEMBER(name) \
     static auto& name (Editor& e) { return e.name; }
 
@@ -51,6 +54,7 @@ public:
     QUELLION_EDITOR_MEMBER (knobImage)
     QUELLION_EDITOR_MEMBER (faceplateImage)
     QUELLION_EDITOR_MEMBER (focusKnobLookAndFeel)
+    QUELLION_EDITOR_MEMBER (panelPainter)
     QUELLION_EDITOR_MEMBER (inputMeterLeft)
     QUELLION_EDITOR_MEMBER (inputMeterRight)
     QUELLION_EDITOR_MEMBER (outputMeterLeft)

@@ -166,3 +166,50 @@ TEST (EditorLifetime, ReopeningWithinTheImageCacheLifetimeSharesTheImages)
     QuellionAudioProcessorEditor second (processor);
     EXPECT_EQ (Access::faceplateImage (second).getPixelData(), faceplate.getPixelData());
 }
+
+// Closing and reopening a window: the new editor draws from the pictures the closed one had
+// already scaled, and draws the same picture.
+TEST (EditorLifetime, ReopeningSoonAfterClosingReusesTheScaledPictures)
+{
+    QuellionAudioProcessor processor;
+    auto first = std::make_unique<QuellionAudioProcessorEditor> (processor);
+    const auto firstPicture = first->createComponentSnapshot (first->getLocalBounds());
+    const int decodes = Access::panelPainter (*first).getStatistics().artworkDecodes;
+    ASSERT_GT (decodes, 0);
+    first.reset();
+
+    QuellionAudioProcessorEditor second (processor);
+    EXPECT_TRUE (Access::panelPainter (second).hasBuiltPanel()) << "ready before its first paint";
+    const auto secondPicture = second.createComponentSnapshot (second.getLocalBounds());
+    EXPECT_EQ (Access::panelPainter (second).getStatistics().artworkDecodes, decodes) << "nothing decoded again";
+
+    const juce::Image::BitmapData a (firstPicture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (secondPicture, juce::Image::BitmapData::readOnly);
+    int differing = 0;
+    for (int y = 0; y < firstPicture.getHeight(); ++y)
+        for (int x = 0; x < firstPicture.getWidth(); ++x)
+            differing += a.getPixelColour (x, y) != b.getPixelColour (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
+TEST (EditorLifetime, AnEditorWithOtherArtworkOrOpenedLaterStartsAfresh)
+{
+    QuellionAudioProcessor processor;
+    const auto openPaintAndClose = [&] { QuellionAudioProcessorEditor (processor).createComponentSnapshot ({ 0, 0, 288, 615 }); };
+
+    // Without its faceplate an editor draws the fallback panel: the closed editor's pictures
+    // are not for it.
+    openPaintAndClose();
+    {
+        auto fallback = EditorTestAccess::makeWithoutFaceplate (processor);
+        EXPECT_EQ (Access::panelPainter (*fallback).getStatistics().artworkDecodes, 0);
+        EXPECT_FALSE (Access::panelPainter (*fallback).hasBuiltPanel());
+    }
+
+    // A few seconds after the close, the pictures are let go.
+    openPaintAndClose();
+    pumpFor (5500);
+    QuellionAudioProcessorEditor later (processor);
+    EXPECT_EQ (Access::panelPainter (later).getStatistics().artworkDecodes, 0);
+    EXPECT_FALSE (Access::panelPainter (later).hasBuiltPanel());
+}
