@@ -1,5 +1,7 @@
 #include "ImageDrawing.h"
 
+#include "../ExactlyEqual.h"
+
 #include <cstring>
 #include <vector>
 
@@ -38,7 +40,7 @@ void DownscalingImageDrawer::drawTransformed (juce::Graphics& g, const juce::Ima
 
     const auto deviceTransform = transform.followedBy (toDevice);
 
-    if (deviceTransform.mat01 != 0.0f || deviceTransform.mat10 != 0.0f)
+    if (! exactlyEqual (deviceTransform.mat01, 0.0f) || ! exactlyEqual (deviceTransform.mat10, 0.0f))
     {
         ImageDrawer::drawTransformed (g, image, transform);
         return;

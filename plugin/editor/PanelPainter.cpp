@@ -1,5 +1,6 @@
 #include "PanelPainter.h"
 
+#include "../ExactlyEqual.h"
 #include "../FontCompat.h"
 #include "BackplateDrawing.h"
 #include "EditorGeometry.h"
@@ -228,7 +229,7 @@ struct PanelPainter::Impl
         float scale = 0.0f;
         int width = 0, height = 0;
 
-        bool operator== (const DeviceSize& o) const { return bounds == o.bounds && scale == o.scale; }
+        bool operator== (const DeviceSize& o) const { return bounds == o.bounds && exactlyEqual (scale, o.scale); }
         bool operator!= (const DeviceSize& o) const { return ! operator== (o); }
 
         juce::AffineTransform logicalToDevice() const
@@ -501,7 +502,7 @@ struct PanelPainter::Impl
         if (! ringTurned.isValid())
             return;
 
-        if (! ringTurnedValid || angle != ringTurnedAngle)
+        if (! ringTurnedValid || ! exactlyEqual (angle, ringTurnedAngle))
         {
             const float drop = scaleY (size.bounds) * size.scale;
             const auto placement = juce::AffineTransform::translation ((float) ring.offset.x - 1.0f, (float) ring.offset.y - 1.0f + drop)

@@ -3,6 +3,7 @@
 // handlers then read and act the same on every platform.
 
 #include "EditorTestSupport.h"
+#include "ExactlyEqual.h"
 
 using namespace quellion_test;
 
@@ -140,7 +141,7 @@ TEST_F (EditorAccessibility, ActionsGoThroughTheSameAttachmentsAsTheMouse)
     // Pressing Strong: "mode" becomes Strong and the combo box and buttons agree. A press is a
     // click, which JUCE delivers through the message loop, as it does for the mouse.
     ASSERT_TRUE (handlerOf (Access::strongButton (*editor)).getActions().invoke (juce::AccessibilityActionType::press));
-    EXPECT_TRUE (pumpUntil ([&] { return raw (*processor, ParamIDs::mode) == 2.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return exactlyEqual (raw (*processor, ParamIDs::mode), 2.0f); }));
     EXPECT_EQ (valueOf (Access::modeReadout (*editor)), "Strong");
     EXPECT_EQ (Access::modeBox (*editor).getSelectedId(), 3);
     EXPECT_TRUE (Access::strongButton (*editor).getToggleState());
@@ -148,7 +149,7 @@ TEST_F (EditorAccessibility, ActionsGoThroughTheSameAttachmentsAsTheMouse)
 
     // Toggling Soft (instead of pressing it) also selects it.
     ASSERT_TRUE (handlerOf (Access::softButton (*editor)).getActions().invoke (juce::AccessibilityActionType::toggle));
-    EXPECT_TRUE (pumpUntil ([&] { return raw (*processor, ParamIDs::mode) == 0.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return exactlyEqual (raw (*processor, ParamIDs::mode), 0.0f); }));
     EXPECT_TRUE (Access::softButton (*editor).getToggleState());
 
     // Toggling the checked mode off leaves it checked: a mode is always selected.
@@ -167,7 +168,7 @@ TEST_F (EditorAccessibility, ActionsGoThroughTheSameAttachmentsAsTheMouse)
     ASSERT_TRUE (handlerOf (Access::ecoModeToggle (*editor)).getActions().invoke (juce::AccessibilityActionType::toggle));
     EXPECT_EQ (raw (*processor, ParamIDs::ecoMode), 1.0f);
     ASSERT_TRUE (handlerOf (Access::autoGainToggle (*editor)).getActions().invoke (juce::AccessibilityActionType::press));
-    EXPECT_TRUE (pumpUntil ([&] { return raw (*processor, ParamIDs::autoGain) == 0.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return exactlyEqual (raw (*processor, ParamIDs::autoGain), 0.0f); }));
     EXPECT_EQ (valueOf (Access::autoGainToggle (*editor)), "Off");
 }
 

@@ -2,6 +2,7 @@
 // components, picked by JUCE's own hit test from a point of the panel.
 
 #include "EditorTestSupport.h"
+#include "ExactlyEqual.h"
 
 using namespace quellion_test;
 
@@ -37,7 +38,7 @@ TEST_F (EditorBindings, ClickInAModeSliceSelectsThatModeThroughTheBox)
         EXPECT_EQ (clicked, &c.button (*editor));
 
         // The button selects the item on the box; the box's attachment writes the parameter.
-        EXPECT_TRUE (pumpUntil ([&] { return modeIndex (*processor) == (float) (c.itemId - 1); }));
+        EXPECT_TRUE (pumpUntil ([&] { return exactlyEqual (modeIndex (*processor), (float) (c.itemId - 1)); }));
         EXPECT_EQ (Access::modeBox (*editor).getSelectedId(), c.itemId);
     }
 }
@@ -175,7 +176,7 @@ TEST_F (EditorBindings, WithTheFaceplateEveryControlIsTransparentYetReacts)
 
     // Transparent controls still take the mouse: each of these clicks goes through.
     clickEditorAt (*editor, pixelOf (*editor, 380, 693));
-    EXPECT_TRUE (pumpUntil ([&] { return raw (*processor, ParamIDs::mode) == 2.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return exactlyEqual (raw (*processor, ParamIDs::mode), 2.0f); }));
     clickEditorAt (*editor, pixelOf (*editor, 350, 940));
     EXPECT_EQ (raw (*processor, ParamIDs::ecoMode), 1.0f);
 
@@ -230,7 +231,7 @@ TEST_F (EditorBindings, WithoutTheFaceplateTheControlsDrawThemselves)
 
     // The controls react the same way.
     clickEditorAt (*editor, pixelOf (*editor, 70, 693));
-    EXPECT_TRUE (pumpUntil ([&] { return raw (*processor, ParamIDs::mode) == 0.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return exactlyEqual (raw (*processor, ParamIDs::mode), 0.0f); }));
 }
 
 TEST_F (EditorBindings, ControlsAreStyledForTheFallbackPanel)

@@ -287,7 +287,7 @@ TEST (GuideOverlayFont, FallsBackToTheDefaultTypefaceBoldForSemiBold)
 {
     const juce::Font bold (geometry::guideOverlayFontFor (nullptr, 16.0f, true));
     const juce::Font plain (geometry::guideOverlayFontFor (nullptr, 12.0f, false));
-    const juce::Font reference (12.0f);
+    const juce::Font reference (fontcompat::withStyle (12.0f, juce::Font::plain));
 
     EXPECT_EQ (bold.getTypefaceName(), reference.getTypefaceName());
     EXPECT_TRUE (bold.isBold());

@@ -3,6 +3,7 @@
 // events through the window's peer, as the windowing system does.
 
 #include "EditorTestSupport.h"
+#include "ExactlyEqual.h"
 
 using namespace quellion_test;
 
@@ -31,7 +32,7 @@ TEST_F (EditorWindow, ClicksThroughTheWindowReachTheTransparentControls)
     sendPeerMouse (strong, false);
     sendPeerMouse (strong, true);
     sendPeerMouse (strong, false);
-    EXPECT_TRUE (pumpUntil ([&] { return raw (*processor, ParamIDs::mode) == 2.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return exactlyEqual (raw (*processor, ParamIDs::mode), 2.0f); }));
     EXPECT_EQ (Access::modeBox (*editor).getSelectedId(), 3);
 
     const auto follow = pixelOf (*editor, 354, 814);

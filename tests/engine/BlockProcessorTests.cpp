@@ -2,6 +2,7 @@
 // must not touch the audio, and recovery from non-finite input.
 
 #include "EngineTestSupport.h"
+#include "ExactlyEqual.h"
 
 using namespace engine_test;
 
@@ -314,7 +315,7 @@ TEST (BlockProcessor, HugeFiniteInputIsProcessedNotSilenced)
         for (int i = 0; i < blockSize; ++i)
         {
             ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
-            anyNonZero = anyNonZero || buffer.getSample (c, i) != 0.0f;
+            anyNonZero = anyNonZero || ! exactlyEqual (buffer.getSample (c, i), 0.0f);
         }
     EXPECT_TRUE (anyNonZero);
     EXPECT_EQ (p->inputLevelLeft.load(), 1.0f);

@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P (
                       testing::Values (nan, inf, -inf, 1.0e30f, -1.0e30f)),
     [] (const testing::TestParamInfo<std::tuple<const char*, float>>& paramInfo) {
         const auto v = std::get<1> (paramInfo.param);
-        const auto valueName = std::isnan (v) ? "NaN" : v == inf ? "PlusInf" : v == -inf ? "MinusInf" : v > 0 ? "Plus1e30" : "Minus1e30";
+        const auto valueName = std::isnan (v) ? "NaN" : std::isinf (v) && v > 0 ? "PlusInf" : std::isinf (v) ? "MinusInf" : v > 0 ? "Plus1e30" : "Minus1e30";
         return std::string (std::get<0> (paramInfo.param)) + "_" + valueName;
     });
 

@@ -2,6 +2,7 @@
 // loudness and true peak against known signals and against libebur128, and the trace's numbers.
 
 #include "AudioFile.h"
+#include "ExactlyEqual.h"
 #include "Loudness.h"
 #include "NumberText.h"
 #include "RenderTestSupport.h"
@@ -214,7 +215,7 @@ TEST (Dither, SameSeedSameNoise)
         EXPECT_EQ (x, b.next());
         EXPECT_GT (x, -1.0);
         EXPECT_LT (x, 1.0);
-        differs |= x != c.next();
+        differs |= ! exactlyEqual (x, c.next());
     }
     EXPECT_TRUE (differs);
 }

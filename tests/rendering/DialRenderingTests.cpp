@@ -13,7 +13,8 @@ constexpr float degrees = juce::MathConstants<float>::pi / 180.0f;
 float pointerAngle (const juce::Image& image, float scale)
 {
     const auto centre = dialCentre (editorBounds()) * scale;
-    double sx = 0, sy = 0, n = 0;
+    double sx = 0, sy = 0;
+    int n = 0;
 
     for (int y = 0; y < image.getHeight(); ++y)
     {

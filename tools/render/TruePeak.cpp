@@ -1,5 +1,7 @@
 #include "TruePeak.h"
 
+#include "ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -43,7 +45,7 @@ TruePeakMeter::TruePeakMeter (int channelCount, double sampleRate)
     for (int n = 0; n < length; ++n)
     {
         const auto t = (n - centre) / phases;
-        const auto sinc = t == 0.0 ? 1.0 : std::sin (M_PI * t) / (M_PI * t);
+        const auto sinc = exactlyEqual (t, 0.0) ? 1.0 : std::sin (M_PI * t) / (M_PI * t);
         const auto r = (n - centre) / (centre + 0.5);
         prototype[(size_t) n] = sinc * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
     }
