@@ -8,6 +8,10 @@
 //   mean_ms, worst_ms, best_ms  this thread's CPU time per paint
 //   core_at_30Hz_pct            share of one core the 30 Hz repaint takes at the mean
 //
+// editorFrame/<meters|meters+dial>/<scale>: one 30 Hz frame of the running editor while audio
+// plays: the paint clipped to the areas its timer asks to be drawn again, as a window would clip
+// it. Same counters as editorPaint.
+//
 // editorOpen/<cold|reopen>/<scale>: from constructing the editor to the end of its first paint of
 // the main panel, as a host opening the window. "cold" decodes and scales every picture anew
 // (nothing kept from an earlier editor); "reopen" follows the close of another editor of the
@@ -22,6 +26,7 @@
 // font list, the glyph cache).
 
 #include "EditorSnapshots.h"
+#include "editor/RepaintAreas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -174,6 +179,71 @@ void registerPaintBenchmarks()
         else
             b->MinTime (juce::SystemStats::getEnvironmentVariable ("QUELLION_BENCH_MIN_TIME", "1").getDoubleValue());
     }
+}
+
+//==============================================================================
+// A frame of the running editor while audio plays: only the areas the timer asks to be drawn
+// again, as the window's peer clips the paint to them. The meters move on every frame; with
+// "dial" the focus and the guide ring move too (focus following).
+void editorFrame (benchmark::State& bench, bool dialMoves, float scale)
+{
+    juce::Image target (juce::Image::ARGB, juce::roundToInt (288.0f * scale), juce::roundToInt (615.0f * scale), true,
+                        juce::SoftwareImageType());
+    auto state = snapshots::withLayout (snapshots::strongHotState());
+    auto open = snapshots::openEditor();
+    snapshots::applyState (open, state);
+    auto& editor = *open.editor;
+    const auto bounds = editor.getLocalBounds();
+
+    auto paintWithin = [&] (const juce::RectangleList<int>& areas)
+    {
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        if (g.reduceClipRegion (areas))
+            editor.paint (g);
+    };
+
+    paintWithin (juce::RectangleList<int> (bounds)); // the first, whole frame builds the caches
+
+    double total = 0.0, worst = 0.0;
+    int frame = 0;
+
+    for (auto _ : bench)
+    {
+        auto next = state;
+        advance (next, ++frame);
+        if (! dialMoves)
+        {
+            next.focusValue = state.focusValue;
+            next.guideLow = state.guideLow;
+        }
+
+        advanceEditor (editor, next);
+        const double start = threadCpuMilliseconds();
+        paintWithin (editor::areasToRepaint (state, next, bounds, false));
+        const double ms = threadCpuMilliseconds() - start;
+        state = next;
+        total += ms;
+        worst = std::max (worst, ms);
+        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
+    }
+
+    const double mean = total / (double) std::max<benchmark::IterationCount> (1, bench.iterations());
+    bench.counters["mean_ms"] = mean;
+    bench.counters["worst_ms"] = worst;
+    bench.counters["core_at_30Hz_pct"] = mean * 30.0 / 10.0;
+}
+
+void registerFrameBenchmarks()
+{
+    for (float scale : { 1.0f, 2.0f })
+        for (bool dial : { false, true })
+        {
+            const auto name = std::string ("editorFrame/") + (dial ? "meters+dial/" : "meters/") + (scale > 1.0f ? "2x" : "1x");
+            benchmark::RegisterBenchmark (name.c_str(), [dial, scale] (benchmark::State& s) { editorFrame (s, dial, scale); })
+                ->Unit (benchmark::kMillisecond)
+                ->MinTime (juce::SystemStats::getEnvironmentVariable ("QUELLION_BENCH_MIN_TIME", "1").getDoubleValue());
+        }
 }
 
 //==============================================================================
@@ -338,6 +408,7 @@ const int registered = [] {
     // literal painter.
     benchmark::RegisterBenchmark ("editorMemory", editorMemory)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
     registerPaintBenchmarks();
+    registerFrameBenchmarks();
     registerOpenBenchmarks();
     return 0;
 }();

@@ -45,7 +45,9 @@ target_sources(Quellion PRIVATE
     plugin/editor/GuideRingDrawing.cpp
     plugin/editor/BackplateDrawing.cpp
     plugin/editor/GuideOverlayDrawing.cpp
-    plugin/editor/PanelPainter.cpp)
+    plugin/editor/PanelPainter.cpp
+    plugin/editor/RepaintAreas.h
+    plugin/editor/RepaintAreas.cpp)
 
 target_include_directories(Quellion PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/plugin")
 

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "editor/EditorGeometry.h"
+#include "editor/RepaintAreas.h"
 
 #include <BinaryData.h>
 
@@ -573,7 +574,17 @@ void QuellionAudioProcessorEditor::timerCallback()
 
     // 7. "G" stays clickable above the hover zones.
     guideModeButton.toFront (false);
-    repaint();
+    repaintWhatChanged();
+}
+
+void QuellionAudioProcessorEditor::repaintWhatChanged()
+{
+    const auto now = panelState();
+
+    for (const auto& area : areasToRepaint (lastRepaintedState, now, getLocalBounds(), ! panelPainter.hasFaceplate()))
+        repaint (area);
+
+    lastRepaintedState = now;
 }
 
 //==============================================================================

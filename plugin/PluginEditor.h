@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace quellion::editor
 {
@@ -96,6 +97,11 @@ private:
 
     // Drops what the last closed editor left for a reopen, instead of a few seconds later.
     static void forgetClosedEditorPictures();
+
+    // Step 7 of the timer: the whole editor when its still picture changed, otherwise only the
+    // areas of the parts that moved since the last frame.
+    void repaintWhatChanged();
+    std::optional<quellion::editor::PanelState> lastRepaintedState;
 
     void toggleBackplate();
     void toggleGuideMode();

@@ -675,6 +675,19 @@ struct PanelPainter::Impl
     }
 };
 
+MovingAreas movingAreas (juce::Rectangle<int> bounds)
+{
+    // Each a few pixels larger than what is drawn there, for the anti-aliased edges at any scale.
+    const auto area = [bounds] (float x, float y, float w, float h)
+    {
+        return designRect (bounds, x, y, w, h).getSmallestIntegerContainer();
+    };
+
+    return { area (5.0f, 215.0f, 85.0f, 245.0f),    // meter columns from 31 to 64, readout from 10 to 80
+             area (410.0f, 215.0f, 85.0f, 245.0f),  // meter columns from 434 to 467, readout from 414 to 484
+             area (50.0f, 155.0f, 400.0f, 400.0f) }; // ring, value and guide ring, centred on the dial
+}
+
 PanelPainter::PanelPainter (Loader loader) : impl (std::make_unique<Impl> (std::move (loader))) {}
 PanelPainter::~PanelPainter() = default;
 PanelPainter::PanelPainter (PanelPainter&&) noexcept = default;

@@ -17,6 +17,16 @@ juce::String focusValueText (float focusValue);
 // The fallback panel's section heading: two rules either side of a centred title.
 void drawSectionTitle (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title);
 
+// Where the main panel's parts that move with the audio are drawn, in the editor's coordinates:
+// each meter with its peak readout, and the dial with its turning ring, its value and the guide
+// ring. A frame in which only these change needs only these areas drawn again.
+struct MovingAreas
+{
+    juce::Rectangle<int> inputMeter, outputMeter, dial;
+};
+
+MovingAreas movingAreas (juce::Rectangle<int> bounds);
+
 // The whole editor picture, drawn literally from the full-size artwork: every layer is resampled
 // on every call. The reference the cached painter is checked against; too slow for 30 Hz.
 void paintPanelLiteral (juce::Graphics&, juce::Rectangle<int> bounds, const PanelState&, const PanelArtwork&);
