@@ -18,6 +18,15 @@ namespace quellion_test
 using Access = EditorTestAccess;
 using Editor = QuellionAudioProcessorEditor;
 
+// Closes an editor the way a plug-in wrapper does: the processor is told first, then the editor
+// goes. (JUCE 8 no longer forgets a deleted editor by itself.)
+inline void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    if (editor != nullptr)
+        processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 /** Runs the message loop until the condition holds or the time is up; returns the condition. */
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {

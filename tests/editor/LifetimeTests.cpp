@@ -121,7 +121,7 @@ TEST (EditorLifetime, OpensAndClosesWhileAudioRunsAndTheHostAutomates)
             juce::ignoreUnused (editor->createComponentSnapshot (editor->getLocalBounds()));
         }
 
-        editor.reset();
+        closeEditor (*processor, editor);
         EXPECT_EQ (processor->getActiveEditor(), nullptr);
         pumpFor (round % 3 == 0 ? 10 : 0);
     }
@@ -149,7 +149,7 @@ TEST (EditorLifetime, OpensOnAProcessorThatWasNeverPreparedOrWasReleased)
         released->releaseResources();
         std::unique_ptr<juce::AudioProcessorEditor> editor (released->createEditorIfNeeded());
         pumpFor (40);
-        editor.reset();
+        closeEditor (*released, editor);
     }
 }
 

@@ -23,14 +23,12 @@ struct PixelDifference
 {
     double meanAbsolute[4] {};
     int maximum[4] {};               // the largest difference of any one pixel
-    double maximumOfBlocks[4] {};    // the largest difference of any 8 x 8 block's average
-
-    static constexpr int blockSize = 8;
+    double maximumOfBlocks[4] {};    // the largest difference of any block's average (8 x 8 unless told)
 };
 
-PixelDifference compare (const juce::Image& a, const juce::Image& b)
+PixelDifference compare (const juce::Image& a, const juce::Image& b, int blockSize = 8)
 {
-    constexpr auto n = PixelDifference::blockSize;
+    const auto n = blockSize;
     const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
     const auto blocksAcross = (a.getWidth() + n - 1) / n;
     const auto blocksDown = (a.getHeight() + n - 1) / n;
@@ -177,7 +175,10 @@ TEST_F (Regeneration, ReproducesTheCommittedImagesPixelForPixel)
             ASSERT_TRUE (a.isValid()) << name << " was not written as an image";
             ASSERT_TRUE (b.isValid()) << name << " is not committed";
             ASSERT_EQ (a.getBounds(), b.getBounds()) << name;
-            EXPECT_TRUE (closeEnough (compare (a, b))) << name << " differs from the committed file: regenerate resources/";
+            // The previews show the panel at the editor's size and at twice it: a block there
+            // covers the same 8 x 8 pixels of the editor at either size.
+            const int blockSize = folder.isEmpty() ? 8 : 8 * juce::jmax (1, a.getWidth() / 288);
+            EXPECT_TRUE (closeEnough (compare (a, b, blockSize))) << name << " differs from the committed file: regenerate resources/";
         }
     }
     EXPECT_EQ (namesIn (output).size(), 25);

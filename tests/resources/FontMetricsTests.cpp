@@ -121,9 +121,9 @@ juce::Font fontFor (Face face, float height)
         case Face::sansBold:           return juce::Font (fontcompat::withStyle (height, juce::Font::bold));
         case Face::montserrat:         return juce::Font (fontcompat::fromTypeface (montserrat, height));
         case Face::montserratSemiBold: return juce::Font (fontcompat::fromTypeface (montserratSemiBold, height));
-        case Face::trueno:             return juce::Font (fontcompat::fromTypeface (trueno, height));
+        case Face::trueno:             break;
     }
-    return {};
+    return juce::Font (fontcompat::fromTypeface (trueno, height));
 }
 
 TEST (FontMetrics, StringsHaveTheirJuce8SizeAndPlace)

@@ -351,4 +351,7 @@ TEST_F (ProcessorShell, CreatesAnEditorOfTheFixedSize)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 288);
     EXPECT_EQ (editor->getHeight(), 615);
+
+    // Closed as a plug-in wrapper closes it.
+    processor->editorBeingDeleted (editor.get());
 }
