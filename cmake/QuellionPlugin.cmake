@@ -73,6 +73,24 @@ target_link_libraries(Quellion
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# The engine's sample loops run on four-lane float vectors through xsimd (SSE2 on x86-64, NEON on
+# arm64).
+# Only its headers are used: Debian's package names a library of xtl (its optional complex-number
+# types) that the engine never links.
+find_package(xsimd CONFIG REQUIRED)
+target_include_directories(Quellion SYSTEM PUBLIC $<TARGET_PROPERTY:xsimd,INTERFACE_INCLUDE_DIRECTORIES>)
+
+# No fused multiply-adds: a fused step rounds once where the engine's arithmetic rounds twice, and
+# Apple's clang fuses by default on arm64. Everything that links the shared code (the tests'
+# second implementation of the engine too) computes the same results on every platform.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "MSVC")
+    target_compile_options(Quellion PUBLIC /fp:precise)
+elseif(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    target_compile_options(Quellion PUBLIC /clang:-ffp-contract=off)
+else()
+    target_compile_options(Quellion PUBLIC -ffp-contract=off)
+endif()
+
 # The embedded artwork and fonts (BinaryData), visible to everything that links the shared code.
 include("${CMAKE_CURRENT_LIST_DIR}/QuellionResources.cmake")
 target_link_libraries(Quellion PUBLIC QuellionBinaryData)

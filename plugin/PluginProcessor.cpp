@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "engine/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -235,10 +237,24 @@ inline float finiteOrZero (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-void stepEnvelope (EnvelopeFollower& follower, float x) noexcept
+template <typename T>
+bool sameBits (T a, T b) noexcept
 {
-    const auto c = x > follower.envelope ? follower.attackCoeff : follower.releaseCoeff;
-    follower.envelope = c * follower.envelope + (1.0f - c) * x;
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+/** The cached value for this input, computed afresh only when the input's bits changed. */
+template <typename Cache, typename Compute>
+float remember (Cache& cache, float input, Compute&& compute)
+{
+    if (! cache.valid || ! sameBits (cache.input, input))
+    {
+        cache.value = compute (input);
+        cache.input = input;
+        cache.valid = true;
+    }
+
+    return cache.value;
 }
 
 bool sameSmootherTarget (float a, float b) noexcept
@@ -268,6 +284,27 @@ float QuellionAudioProcessor::readFocusFraction() const
         return 0.0f;
 
     return limit01 (x);
+}
+
+void QuellionAudioProcessor::updateBlockFractions (int numSamples)
+{
+    if (fractions.numSamples == numSamples && sameBits (fractions.sampleRate, currentSampleRate))
+        return;
+
+    fractions.numSamples = numSamples;
+    fractions.sampleRate = currentSampleRate;
+
+    const auto rate = static_cast<float> (std::max (currentSampleRate, 1.0));
+    const auto blockLength = static_cast<float> (numSamples);
+    fractions.followingKeep = { std::exp (-blockLength / rate / 0.18f), std::exp (-blockLength / rate / 0.55f) };
+    fractions.densityStep = 1.0f - std::exp (-blockLength / rate / 1.5f);
+    fractions.autoGainStep = 1.0f - std::exp (-blockLength / rate / 0.85f);
+
+    const auto dt = blockLength / rate;
+    fractions.guideRise = 1.0f - std::exp (-dt / 0.8f);
+    fractions.guideFall = 1.0f - std::exp (-dt / 2.1f);
+    fractions.guideOn = 1.0f - std::exp (-dt / 0.45f);
+    fractions.guideOff = 1.0f - std::exp (-dt / 0.65f);
 }
 
 //==============================================================================
@@ -391,15 +428,8 @@ void QuellionAudioProcessor::updateDynamicFilters (float gainDb0, float gainDb1,
     const std::array<float, 5> gains { gainDb0, gainDb1, gainDb2, gainDb3, gainDb4 };
     const std::array<float, 5> frequencies { frequency0, frequency1, frequency2, frequency3, frequency4 };
 
-    std::array<juce::IIRCoefficients, 5> designs;
-
     for (size_t band = 0; band < 5; ++band)
     {
-        auto k = juce::Decibels::decibelsToGain (gains[band]);
-
-        if (! (k > 0.0f))
-            k = smallestPeakGainFactor;
-
         auto frequency = std::min (frequencies[band], highestFrequencies[band]);
 
         if (frequency < lowestFrequencies[band])
@@ -408,12 +438,34 @@ void QuellionAudioProcessor::updateDynamicFilters (float gainDb0, float gainDb1,
         if (std::isnan (frequency))
             frequency = baseFrequencies[band];
 
-        designs[band] = juce::IIRCoefficients::makePeakFilter (fs, safeDesignFrequency (static_cast<double> (frequency), fs), dynamicQs[band], k);
-    }
+        const auto designFrequency = safeDesignFrequency (static_cast<double> (frequency), fs);
+        auto& cache = designCache[band];
 
-    for (size_t channel = 0; channel < 2; ++channel)
-        for (size_t band = 0; band < 5; ++band)
-            dynamicFilters[band * 2 + channel].setCoefficients (designs[band]);
+        // The same arguments, bit for bit, give the same design: the filters already hold it.
+        if (cache.designValid && sameBits (cache.gainDb, gains[band]) && sameBits (cache.designFrequency, designFrequency)
+            && sameBits (cache.sampleRate, fs))
+            continue;
+
+        if (! cache.gainValid || ! sameBits (cache.gainDb, gains[band]))
+        {
+            auto k = juce::Decibels::decibelsToGain (gains[band]);
+
+            if (! (k > 0.0f))
+                k = smallestPeakGainFactor;
+
+            cache.gainDb = gains[band];
+            cache.gainFactor = k;
+            cache.gainValid = true;
+        }
+
+        const auto design = juce::IIRCoefficients::makePeakFilter (fs, designFrequency, dynamicQs[band], cache.gainFactor);
+        cache.designFrequency = designFrequency;
+        cache.sampleRate = fs;
+        cache.designValid = true;
+
+        for (size_t channel = 0; channel < 2; ++channel)
+            dynamicFilters[band * 2 + channel].setCoefficients (design);
+    }
 }
 
 //==============================================================================
@@ -480,9 +532,9 @@ QuellionAudioProcessor::FocusFollowingResult QuellionAudioProcessor::updateFocus
         anchorGuideCentre = c;
     }
 
-    const auto timeConstant = following ? 0.55f : 0.18f;
-    const auto rate = static_cast<float> (std::max (currentSampleRate, 1.0));
-    const auto k = std::exp (-static_cast<float> (numSamples) / rate / timeConstant);
+    // Time constant 0.55 s while following, 0.18 s otherwise.
+    updateBlockFractions (numSamples);
+    const auto k = fractions.followingKeep[following ? 1 : 0];
 
     const auto w = (following && inputPeak > 0.0008f) ? 1.0f : 0.0f;
     const auto target = limit01 (anchorFocus + w * (c - anchorGuideCentre));
@@ -490,7 +542,7 @@ QuellionAudioProcessor::FocusFollowingResult QuellionAudioProcessor::updateFocus
     followedFocus = limit01 (followedFocus + (target - followedFocus) * (1.0f - k));
     followedFocusPercent.exchange (100.0f * followedFocus);
 
-    return { std::pow (followedFocus, 0.62f), following ? 1.0f : 0.0f };
+    return { remember (shapedFocusFactor, followedFocus, [] (float focus) { return std::pow (focus, 0.62f); }), following ? 1.0f : 0.0f };
 }
 
 //==============================================================================
@@ -520,8 +572,8 @@ float QuellionAudioProcessor::updateDynamicTargets (const ModeConfig& profile, f
     const auto densityInput = limit01 (0.28f * Lm
                                        + 0.38f * limit01 (0.65f * H + 0.35f * Lu)
                                        + 0.34f * limit01 (0.21f * (S (1) + S (2)) + 0.38f * Lm - 0.34f * A));
-    const auto rate = static_cast<float> (std::max (currentSampleRate, 1.0));
-    mixDensity = limit01 (mixDensity + (densityInput - mixDensity) * (1.0f - std::exp (-static_cast<float> (numSamples) / rate / 1.5f)));
+    updateBlockFractions (numSamples);
+    mixDensity = limit01 (mixDensity + (densityInput - mixDensity) * fractions.densityStep);
 
     // Gains.
     const std::array<float, 5> gainTargets {
@@ -597,7 +649,7 @@ void QuellionAudioProcessor::updateAutoGainTarget()
     auto target = 1.0f;
 
     if (raw.autoGain->load() > 0.5f)
-        target = juce::Decibels::decibelsToGain (limitTo (autoGainDb, -6.0f, 6.0f));
+        target = remember (autoGainFactor, limitTo (autoGainDb, -6.0f, 6.0f), [] (float db) { return juce::Decibels::decibelsToGain (db); });
 
     setSmootherTarget (autoGainSmoother, target);
 }
@@ -614,8 +666,8 @@ void QuellionAudioProcessor::updateAutoGain (float inputRms, float filteredRms, 
 
         if (std::abs (t - autoGainDb) > 0.08f)
         {
-            const auto rate = static_cast<float> (std::max (currentSampleRate, 1.0));
-            autoGainDb += (t - autoGainDb) * (1.0f - std::exp (-static_cast<float> (numSamples) / rate / 0.85f));
+            updateBlockFractions (numSamples);
+            autoGainDb += (t - autoGainDb) * fractions.autoGainStep;
         }
     }
     else
@@ -630,14 +682,16 @@ void QuellionAudioProcessor::updateFocusGuide (float focusNeed, float inputPeak,
     const auto fs = static_cast<float> (std::max (currentSampleRate, 1.0));
     const auto dt = static_cast<float> (numSamples) / fs;
     const auto on = raw.focusGuide->load() > 0.5f;
+    updateBlockFractions (numSamples);
 
     if (inputPeak > 0.0008f)
     {
         const auto target = limit01 (focusNeed);
         guideQuietTime = 0.0f;
 
-        const auto tau = target > guideCentre ? 0.8f : 2.1f;
-        guideCentre = limit01 (guideCentre + (target - guideCentre) * (1.0f - std::exp (-dt / tau)));
+        // Time constant 0.8 s rising, 2.1 s falling.
+        const auto step = target > guideCentre ? fractions.guideRise : fractions.guideFall;
+        guideCentre = limit01 (guideCentre + (target - guideCentre) * step);
 
         const auto c = guideCentre;
         const auto low = limitTo (0.6f - 0.52f * c, 0.06f, 0.64f);
@@ -653,10 +707,10 @@ void QuellionAudioProcessor::updateFocusGuide (float focusNeed, float inputPeak,
         guideLow.exchange (low);
         guideHigh.exchange (top);
 
+        // Time constant 0.45 s fading in, 0.65 s fading out.
         const auto goal = on ? 1.0f : 0.0f;
-        const auto tau2 = on ? 0.45f : 0.65f;
         const auto amount = guideAmount.load();
-        guideAmount.exchange (limit01 (amount + (goal - amount) * (1.0f - std::exp (-dt / tau2))));
+        guideAmount.exchange (limit01 (amount + (goal - amount) * (on ? fractions.guideOn : fractions.guideOff)));
     }
     else
     {
@@ -665,7 +719,7 @@ void QuellionAudioProcessor::updateFocusGuide (float focusNeed, float inputPeak,
         if (guideQuietTime > 1.0f || ! on)
         {
             const auto amount = guideAmount.load();
-            guideAmount.exchange (limit01 (amount + (0.0f - amount) * (1.0f - std::exp (-dt / 0.65f))));
+            guideAmount.exchange (limit01 (amount + (0.0f - amount) * fractions.guideOff));
         }
     }
 }
@@ -716,50 +770,13 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     std::array<float, 6> levelSums {};
     std::array<float, 6> transientSums {};
     double inputEnergy = 0.0;
-    double filteredEnergy = 0.0;
     float inputPeak[2] = { 0.0f, 0.0f };
     float outputPeak[2] = { 0.0f, 0.0f };
-    float filteredPeak = 0.0f;
 
-    setSmootherTarget (inputGainSmoother, juce::Decibels::decibelsToGain (raw.inputGain->load()));
+    const auto inputGainDb = raw.inputGain->load();
+    setSmootherTarget (inputGainSmoother, remember (inputGainFactor, inputGainDb, [] (float db) { return juce::Decibels::decibelsToGain (db); }));
 
-    const auto processedAsFloat = static_cast<float> (processed);
-
-    // Input gain and analysis. The mono mix takes the samples before the gain, so the input gain
-    // moves the meters and the level but not the analysis.
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = inputGainSmoother.getNextValue();
-        auto mono = 0.0f;
-
-        for (int c = 0; c < processed; ++c)
-        {
-            // A non-finite input sample (or one the input gain overflows) is taken as silence
-            // before it reaches the analysis, the sums or the filters, so one bad sample costs
-            // one sample and poisons nothing. Finite input passes untouched.
-            const auto x = finiteOrZero (samples[c][i]);
-            const auto y = finiteOrZero (g * x);
-            samples[c][i] = y;
-            inputEnergy += static_cast<double> (y) * static_cast<double> (y);
-            inputPeak[c] = std::max (inputPeak[c], std::abs (y));
-            mono += x;
-        }
-
-        const auto a = std::tanh ((mono / processedAsFloat) * 1.5f);
-
-        for (size_t b = 0; b < 6; ++b)
-        {
-            const auto e = std::abs (analysisFilters[b].processSingleSampleRaw (a));
-            auto& fast = fastEnvelopes[b];
-            auto& slow = slowEnvelopes[b];
-            stepEnvelope (fast, e);
-            stepEnvelope (slow, e);
-
-            const auto s = slow.envelope;
-            levelSums[b] += s;
-            transientSums[b] += std::min (1.0f, std::max (0.0f, fast.envelope - s) / (s + 0.00001f));
-        }
-    }
+    analyseInput (samples, processed, n, inputEnergy, inputPeak, levelSums, transientSums);
 
     updateFocusMapFromBlock (levelSums, transientSums, n);
 
@@ -770,55 +787,57 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     updateAutoGainTarget();
 
-    // Filter pass, channel by channel, in the chain order 320, 520, 920, 2600, 4200 Hz.
-    const auto ramping = autoGainSmoother.isSmoothing();
-    const auto steadyGain = autoGainSmoother.getTargetValue();
+    // Filter pass: both channels' chains side by side, in the chain order 320, 520, 920, 2600,
+    // 4200 Hz.
+    const auto filteredPeak = runFilterChains (samples, processed, n);
+
+    // The filtered energy is summed channel by channel, sample by sample, in double: the sum's
+    // rounding feeds the auto-gain dead band, so its order is part of the result.
+    double filteredEnergy = 0.0;
 
     for (int c = 0; c < processed; ++c)
-    {
-        auto* data = samples[c];
-        auto& f0 = dynamicFilters[(size_t) (chainOrder[0] * 2 + c)];
-        auto& f1 = dynamicFilters[(size_t) (chainOrder[1] * 2 + c)];
-        auto& f2 = dynamicFilters[(size_t) (chainOrder[2] * 2 + c)];
-        auto& f3 = dynamicFilters[(size_t) (chainOrder[3] * 2 + c)];
-        auto& f4 = dynamicFilters[(size_t) (chainOrder[4] * 2 + c)];
-
         for (int i = 0; i < n; ++i)
+            filteredEnergy += static_cast<double> (samples[c][i]) * static_cast<double> (samples[c][i]);
+
+    // The auto gain, one ramp value per frame shared by every channel, or the steady gain.
+    {
+        using namespace quellion::lanes;
+        constexpr int chunk = 256;
+        alignas (16) float ramp[chunk];
+
+        for (int start = 0; start < n; start += chunk)
         {
-            auto y = f0.processSingleSampleRaw (data[i]);
-            y = f1.processSingleSampleRaw (y);
-            y = f2.processSingleSampleRaw (y);
-            y = f3.processSingleSampleRaw (y);
-            y = f4.processSingleSampleRaw (y);
+            const auto m = std::min (chunk, n - start);
 
-            filteredEnergy += static_cast<double> (y) * static_cast<double> (y);
-            filteredPeak = std::max (filteredPeak, std::abs (y));
-
-            if (ramping)
-            {
-                data[i] = y; // the auto-gain ramp is applied per frame below
-            }
+            if (autoGainSmoother.isSmoothing())
+                for (int i = 0; i < m; ++i)
+                    ramp[i] = autoGainSmoother.getNextValue();
             else
-            {
-                const auto out = steadyGain * y;
-                data[i] = out;
-                outputPeak[c] = std::max (outputPeak[c], std::abs (out));
-            }
-        }
-    }
-
-    // While the auto-gain ramp runs, each frame draws one value and every channel gets it.
-    if (ramping)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto a = autoGainSmoother.getNextValue();
+                std::fill (ramp, ramp + m, autoGainSmoother.getTargetValue());
 
             for (int c = 0; c < processed; ++c)
             {
-                const auto out = a * samples[c][i];
-                samples[c][i] = out;
-                outputPeak[c] = std::max (outputPeak[c], std::abs (out));
+                auto* data = samples[c] + start;
+                auto peak = Float4 (0.0f);
+                int i = 0;
+
+                for (; i + 4 <= m; i += 4)
+                {
+                    const auto out = Float4::load_aligned (ramp + i) * Float4::load_unaligned (data + i);
+                    out.store_unaligned (data + i);
+                    peak = stdMax (peak, xsimd::abs (out));
+                }
+
+                auto p = outputPeak[c];
+
+                for (; i < m; ++i)
+                {
+                    const auto out = ramp[i] * data[i];
+                    data[i] = out;
+                    p = std::max (p, std::abs (out));
+                }
+
+                outputPeak[c] = std::max (p, largestLane (peak));
             }
         }
     }
@@ -865,6 +884,293 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     readoutSerial.fetch_add (1);
 
     updateMeters (inputPeak[0], inputRight, outputPeak[0], outputRight);
+}
+
+void QuellionAudioProcessor::analyseInput (float* const* samples, int processed, int n, double& inputEnergy, float* inputPeak,
+                                           std::array<float, 6>& levelSums, std::array<float, 6>& transientSums)
+{
+    using namespace quellion::lanes;
+
+    // The six bands run as six lanes: bands 0 to 3 in one vector, 4 and 5 in the first two
+    // lanes of a second one. The idle lanes have zero coefficients and stay at zero.
+    struct Group
+    {
+        BiquadCoefficients4 coefficients;
+        BiquadState4 state;
+        Float4 fastAttack, fastRelease, fastAttackRest, fastReleaseRest, fast;
+        Float4 slowAttack, slowRelease, slowAttackRest, slowReleaseRest, slow;
+        Float4 level, transient;
+    };
+
+    Group groups[2];
+
+    for (size_t g = 0; g < 2; ++g)
+    {
+        alignas (16) float lane[16][4] {};
+
+        for (size_t l = 0; l < 4; ++l)
+        {
+            const auto b = g * 4 + l;
+
+            if (b >= 6)
+                break;
+
+            const auto& filter = analysisFilters[b];
+            const auto* c = filter.coefficients.coefficients;
+            const auto& fast = fastEnvelopes[b];
+            const auto& slow = slowEnvelopes[b];
+            const float values[16] = { c[0], c[1], c[2], c[3], c[4], filter.v1, filter.v2,
+                                       fast.attackCoeff, fast.releaseCoeff, fast.envelope,
+                                       slow.attackCoeff, slow.releaseCoeff, slow.envelope, 0.0f, 0.0f, 0.0f };
+
+            for (size_t v = 0; v < 16; ++v)
+                lane[v][l] = values[v];
+        }
+
+        const auto load = [&lane] (size_t v) { return Float4::load_aligned (lane[v]); };
+        auto& group = groups[g];
+        group.coefficients = { load (0), load (1), load (2), load (3), load (4) };
+        group.state = { load (5), load (6) };
+        group.fastAttack = load (7);
+        group.fastRelease = load (8);
+        group.fast = load (9);
+        group.slowAttack = load (10);
+        group.slowRelease = load (11);
+        group.slow = load (12);
+        group.fastAttackRest = Float4 (1.0f) - group.fastAttack;
+        group.fastReleaseRest = Float4 (1.0f) - group.fastRelease;
+        group.slowAttackRest = Float4 (1.0f) - group.slowAttack;
+        group.slowReleaseRest = Float4 (1.0f) - group.slowRelease;
+        group.level = Float4 (0.0f);
+        group.transient = Float4 (0.0f);
+    }
+
+    const auto processedAsFloat = static_cast<float> (processed);
+    const Float4 one (1.0f), zero (0.0f), tiny (0.00001f);
+
+    Float4 peaks[2] = { zero, zero };
+
+    // Chunks of the block go through the passes in turn, so the scratch fits on the stack for
+    // any block length.
+    constexpr int chunk = 256;
+    alignas (16) float gains[chunk];
+    alignas (16) float mono[chunk];
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const auto m = std::min (chunk, n - start);
+
+        if (inputGainSmoother.isSmoothing())
+            for (int i = 0; i < m; ++i)
+                gains[i] = inputGainSmoother.getNextValue();
+        else
+            std::fill (gains, gains + m, inputGainSmoother.getTargetValue());
+
+        // Input gain. A non-finite input sample (or one the input gain overflows) is taken as
+        // silence before it reaches the analysis, the sums or the filters, so one bad sample
+        // costs one sample and poisons nothing. Finite input passes untouched. The mono mix takes
+        // the samples before the gain, so the input gain moves the meters and the level but not
+        // the analysis.
+        for (int c = 0; c < processed; ++c)
+        {
+            auto* data = samples[c] + start;
+            const auto first = c == 0;
+            int i = 0;
+
+            for (; i + 4 <= m; i += 4)
+            {
+                const auto x = finiteOrZero (Float4::load_unaligned (data + i));
+                const auto y = finiteOrZero (Float4::load_aligned (gains + i) * x);
+                y.store_unaligned (data + i);
+                peaks[c] = stdMax (peaks[c], xsimd::abs (y));
+                const auto sum = (first ? zero : Float4::load_aligned (mono + i)) + x;
+                sum.store_aligned (mono + i);
+            }
+
+            auto peak = inputPeak[c];
+
+            for (; i < m; ++i)
+            {
+                const auto x = finiteOrZero (data[i]);
+                const auto y = finiteOrZero (gains[i] * x);
+                data[i] = y;
+                peak = std::max (peak, std::abs (y));
+                mono[i] = (first ? 0.0f : mono[i]) + x;
+            }
+
+            inputPeak[c] = peak;
+        }
+
+        // The input energy in double, frame by frame and channel by channel as it always was.
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < processed; ++c)
+                inputEnergy += static_cast<double> (samples[c][start + i]) * static_cast<double> (samples[c][start + i]);
+
+        // The soft-clipped mono mix the analysis hears, for the whole chunk before the band loop.
+        for (int i = 0; i < m; ++i)
+            mono[i] = std::tanh ((mono[i] / processedAsFloat) * 1.5f);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const Float4 a (mono[i]);
+
+            for (auto& group : groups)
+            {
+                const auto e = xsimd::abs (stepBiquads (group.coefficients, group.state, a));
+
+                const auto fastRising = e > group.fast;
+                const auto fastCoeff = xsimd::select (fastRising, group.fastAttack, group.fastRelease);
+                const auto fastRest = xsimd::select (fastRising, group.fastAttackRest, group.fastReleaseRest);
+                group.fast = fastCoeff * group.fast + fastRest * e;
+
+                const auto slowRising = e > group.slow;
+                const auto slowCoeff = xsimd::select (slowRising, group.slowAttack, group.slowRelease);
+                const auto slowRest = xsimd::select (slowRising, group.slowAttackRest, group.slowReleaseRest);
+                group.slow = slowCoeff * group.slow + slowRest * e;
+
+                group.level += group.slow;
+                group.transient += stdMin (one, stdMax (zero, group.fast - group.slow) / (group.slow + tiny));
+            }
+        }
+    }
+
+    for (int c = 0; c < processed; ++c)
+        inputPeak[c] = std::max (inputPeak[c], largestLane (peaks[c]));
+
+    for (size_t g = 0; g < 2; ++g)
+    {
+        alignas (16) float lane[7][4];
+        const auto& group = groups[g];
+        const Float4 out[7] = { group.state.v1, group.state.v2, group.fast, group.slow, group.level, group.transient, zero };
+
+        for (size_t v = 0; v < 7; ++v)
+            out[v].store_aligned (lane[v]);
+
+        for (size_t l = 0; l < 4; ++l)
+        {
+            const auto b = g * 4 + l;
+
+            if (b >= 6)
+                break;
+
+            analysisFilters[b].v1 = lane[0][l];
+            analysisFilters[b].v2 = lane[1][l];
+            fastEnvelopes[b].envelope = lane[2][l];
+            slowEnvelopes[b].envelope = lane[3][l];
+            levelSums[b] = lane[4][l];
+            transientSums[b] = lane[5][l];
+        }
+    }
+}
+
+float QuellionAudioProcessor::runFilterChains (float* const* samples, int processed, int n)
+{
+    using namespace quellion::lanes;
+
+    if (processed == 1)
+    {
+        auto* data = samples[0];
+        auto& f0 = dynamicFilters[(size_t) (chainOrder[0] * 2)];
+        auto& f1 = dynamicFilters[(size_t) (chainOrder[1] * 2)];
+        auto& f2 = dynamicFilters[(size_t) (chainOrder[2] * 2)];
+        auto& f3 = dynamicFilters[(size_t) (chainOrder[3] * 2)];
+        auto& f4 = dynamicFilters[(size_t) (chainOrder[4] * 2)];
+        auto peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            auto y = f0.processSingleSampleRaw (data[i]);
+            y = f1.processSingleSampleRaw (y);
+            y = f2.processSingleSampleRaw (y);
+            y = f3.processSingleSampleRaw (y);
+            y = f4.processSingleSampleRaw (y);
+            data[i] = y;
+            peak = std::max (peak, std::abs (y));
+        }
+
+        return peak;
+    }
+
+    // Two lanes, one per channel, for each of the five stages.
+    BiquadCoefficients4 coefficients[5];
+    BiquadState4 state[5];
+
+    for (size_t k = 0; k < 5; ++k)
+    {
+        const auto& left = dynamicFilters[(size_t) chainOrder[k] * 2];
+        const auto& right = dynamicFilters[(size_t) chainOrder[k] * 2 + 1];
+        const auto* l = left.coefficients.coefficients;
+        const auto* r = right.coefficients.coefficients;
+        coefficients[k] = { makeLanes (l[0], r[0]), makeLanes (l[1], r[1]), makeLanes (l[2], r[2]),
+                            makeLanes (l[3], r[3]), makeLanes (l[4], r[4]) };
+        state[k] = { makeLanes (left.v1, right.v1), makeLanes (left.v2, right.v2) };
+    }
+
+    auto* left = samples[0];
+    auto* right = samples[1];
+    auto peaks = Float4 (0.0f);
+
+    // Lanes 0 and 1 carry the left and right sample; whatever reaches lanes 2 and 3 meets zero
+    // coefficients and is dropped.
+    const auto chain = [&coefficients, &state] (Float4 y)
+    {
+        for (size_t k = 0; k < 5; ++k)
+            y = stepBiquads (coefficients[k], state[k], y);
+
+        return y;
+    };
+
+    int i = 0;
+
+    // Four frames at a time, interleaved into left/right pairs and back in registers.
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto l = Float4::load_unaligned (left + i);
+        const auto r = Float4::load_unaligned (right + i);
+        const auto frames01 = xsimd::zip_lo (l, r); // l0 r0 l1 r1
+        const auto frames23 = xsimd::zip_hi (l, r); // l2 r2 l3 r3
+
+        const auto y0 = chain (frames01);
+        const auto y1 = chain (upperPair (frames01));
+        const auto y2 = chain (frames23);
+        const auto y3 = chain (upperPair (frames23));
+
+        const auto out01 = lowerPairs (y0, y1);
+        const auto out23 = lowerPairs (y2, y3);
+        peaks = stdMax (peaks, xsimd::abs (out01));
+        peaks = stdMax (peaks, xsimd::abs (out23));
+
+        const auto even = xsimd::zip_lo (out01, out23); // l0 l2 r0 r2
+        const auto odd = xsimd::zip_hi (out01, out23);  // l1 l3 r1 r3
+        xsimd::zip_lo (even, odd).store_unaligned (left + i);
+        xsimd::zip_hi (even, odd).store_unaligned (right + i);
+    }
+
+    for (; i < n; ++i)
+    {
+        const auto y = chain (makeLanes (left[i], right[i]));
+        alignas (16) float out[4];
+        y.store_aligned (out);
+        left[i] = out[0];
+        right[i] = out[1];
+        peaks = stdMax (peaks, xsimd::abs (lowerPairs (y, Float4 (0.0f))));
+    }
+
+    for (size_t k = 0; k < 5; ++k)
+    {
+        alignas (16) float v1[4], v2[4];
+        state[k].v1.store_aligned (v1);
+        state[k].v2.store_aligned (v2);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto& filter = dynamicFilters[(size_t) chainOrder[k] * 2 + c];
+            filter.v1 = v1[c];
+            filter.v2 = v2[c];
+        }
+    }
+
+    return largestLane (peaks);
 }
 
 void QuellionAudioProcessor::recoverOverflowedChannel (float* data, int numSamples, int channel, float& peak)

@@ -196,6 +196,17 @@ private:
     /** The "focus" parameter as a 0..1 fraction; a non-finite raw value counts as 0. */
     float readFocusFraction() const;
 
+    /** The block's sample loops: input gain, the input's peaks and energy, and the six analysis
+        bands with their envelopes, summed per band. */
+    void analyseInput (float* const* samples, int processed, int numSamples, double& inputEnergy, float* inputPeak,
+                       std::array<float, 6>& levelSums, std::array<float, 6>& transientSums);
+
+    /** The dynamic filter chains, channel by channel, in place; returns the largest magnitude. */
+    float runFilterChains (float* const* samples, int processed, int numSamples);
+
+    /** Recomputes the block-length fractions when the block length or the rate changed. */
+    void updateBlockFractions (int numSamples);
+
     //==============================================================================
     // Engine state: touched only by the processing thread.
     std::array<Biquad, 6> analysisFilters;
@@ -232,6 +243,35 @@ private:
     };
 
     const RawParameters raw;
+
+    // Values the block-rate control computes from its inputs, kept with those inputs: an input
+    // that is bitwise the same gives bitwise the same value, so the work is skipped.
+    struct BlockFractions
+    {
+        int numSamples = -1;
+        double sampleRate = 0.0;
+        std::array<float, 2> followingKeep {}; // focus following off, on
+        float densityStep = 0.0f;
+        float autoGainStep = 0.0f;
+        float guideRise = 0.0f, guideFall = 0.0f, guideOn = 0.0f, guideOff = 0.0f;
+    };
+
+    struct CachedValue
+    {
+        float input = 0.0f, value = 0.0f;
+        bool valid = false;
+    };
+
+    struct CachedDesign
+    {
+        float gainDb = 0.0f, gainFactor = 0.0f;
+        double designFrequency = 0.0, sampleRate = 0.0;
+        bool gainValid = false, designValid = false;
+    };
+
+    BlockFractions fractions;
+    CachedValue inputGainFactor, autoGainFactor, shapedFocusFactor;
+    std::array<CachedDesign, 5> designCache {};
 
     static RawParameters lookUpRawParameters (juce::AudioProcessorValueTreeState&);
 
