@@ -897,8 +897,7 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
     {
         BiquadCoefficients4 coefficients;
         BiquadState4 state;
-        Float4 fastAttack, fastRelease, fastAttackRest, fastReleaseRest, fast;
-        Float4 slowAttack, slowRelease, slowAttackRest, slowReleaseRest, slow;
+        Envelopes4 fast, slow;
         Float4 level, transient;
     };
 
@@ -931,16 +930,10 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
         auto& group = groups[g];
         group.coefficients = { load (0), load (1), load (2), load (3), load (4) };
         group.state = { load (5), load (6) };
-        group.fastAttack = load (7);
-        group.fastRelease = load (8);
-        group.fast = load (9);
-        group.slowAttack = load (10);
-        group.slowRelease = load (11);
-        group.slow = load (12);
-        group.fastAttackRest = Float4 (1.0f) - group.fastAttack;
-        group.fastReleaseRest = Float4 (1.0f) - group.fastRelease;
-        group.slowAttackRest = Float4 (1.0f) - group.slowAttack;
-        group.slowReleaseRest = Float4 (1.0f) - group.slowRelease;
+        group.fast.setCoefficients (load (7), load (8));
+        group.fast.envelope = load (9);
+        group.slow.setCoefficients (load (10), load (11));
+        group.slow.envelope = load (12);
         group.level = Float4 (0.0f);
         group.transient = Float4 (0.0f);
     }
@@ -1001,35 +994,33 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
             inputPeak[c] = peak;
         }
 
-        // The input energy in double, frame by frame and channel by channel as it always was.
-        for (int i = 0; i < m; ++i)
-            for (int c = 0; c < processed; ++c)
-                inputEnergy += static_cast<double> (samples[c][start + i]) * static_cast<double> (samples[c][start + i]);
-
         // The soft-clipped mono mix the analysis hears, for the whole chunk before the band loop.
         for (int i = 0; i < m; ++i)
             mono[i] = std::tanh ((mono[i] / processedAsFloat) * 1.5f);
 
+        const auto* left = samples[0] + start;
+        const auto* right = processed > 1 ? samples[1] + start : nullptr;
+
         for (int i = 0; i < m; ++i)
         {
+            // The input energy in double, frame by frame and channel by channel as it always
+            // was; its rounding feeds the auto-gain dead band.
+            inputEnergy += static_cast<double> (left[i]) * static_cast<double> (left[i]);
+
+            if (right != nullptr)
+                inputEnergy += static_cast<double> (right[i]) * static_cast<double> (right[i]);
+
             const Float4 a (mono[i]);
 
             for (auto& group : groups)
             {
                 const auto e = xsimd::abs (stepBiquads (group.coefficients, group.state, a));
+                group.fast.step (e);
+                group.slow.step (e);
 
-                const auto fastRising = e > group.fast;
-                const auto fastCoeff = xsimd::select (fastRising, group.fastAttack, group.fastRelease);
-                const auto fastRest = xsimd::select (fastRising, group.fastAttackRest, group.fastReleaseRest);
-                group.fast = fastCoeff * group.fast + fastRest * e;
-
-                const auto slowRising = e > group.slow;
-                const auto slowCoeff = xsimd::select (slowRising, group.slowAttack, group.slowRelease);
-                const auto slowRest = xsimd::select (slowRising, group.slowAttackRest, group.slowReleaseRest);
-                group.slow = slowCoeff * group.slow + slowRest * e;
-
-                group.level += group.slow;
-                group.transient += stdMin (one, stdMax (zero, group.fast - group.slow) / (group.slow + tiny));
+                const auto s = group.slow.envelope;
+                group.level += s;
+                group.transient += stdMin (one, stdMax (zero, group.fast.envelope - s) / (s + tiny));
             }
         }
     }
@@ -1041,7 +1032,7 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
     {
         alignas (16) float lane[7][4];
         const auto& group = groups[g];
-        const Float4 out[7] = { group.state.v1, group.state.v2, group.fast, group.slow, group.level, group.transient, zero };
+        const Float4 out[7] = { group.state.v1, group.state.v2, group.fast.envelope, group.slow.envelope, group.level, group.transient, zero };
 
         for (size_t v = 0; v < 7; ++v)
             out[v].store_aligned (lane[v]);

@@ -109,4 +109,31 @@ inline Float4 stepBiquads (const BiquadCoefficients4& c, BiquadState4& s, const 
     s.v2 = c.c2 * in - c.c4 * out;
     return out;
 }
+/** Four one-pole envelope followers: envelope = c * envelope + (1 - c) * x, with c the attack
+    coefficient while x is above the envelope and the release coefficient otherwise. The choice
+    is made per lane without branches: the falling pair, with the bits that turn it into the
+    rising pair flipped in where rising. */
+struct Envelopes4
+{
+    Float4 release, releaseRest, attackFlip, attackRestFlip;
+    Float4 envelope;
+
+    void setCoefficients (const Float4& attack, const Float4& releaseCoefficient) noexcept
+    {
+        const Float4 one (1.0f);
+        release = releaseCoefficient;
+        releaseRest = one - releaseCoefficient;
+        attackFlip = attack ^ releaseCoefficient;
+        attackRestFlip = (one - attack) ^ releaseRest;
+    }
+
+    void step (const Float4& x) noexcept
+    {
+        const Float4 zero (0.0f);
+        const auto rising = x > envelope;
+        const auto c = release ^ xsimd::select (rising, attackFlip, zero);
+        const auto rest = releaseRest ^ xsimd::select (rising, attackRestFlip, zero);
+        envelope = c * envelope + rest * x;
+    }
+};
 } // namespace quellion::lanes
