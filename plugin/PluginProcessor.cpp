@@ -789,15 +789,11 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // Filter pass: both channels' chains side by side, in the chain order 320, 520, 920, 2600,
     // 4200 Hz.
-    const auto filteredPeak = runFilterChains (samples, processed, n);
-
     // The filtered energy is summed channel by channel, sample by sample, in double: the sum's
-    // rounding feeds the auto-gain dead band, so its order is part of the result.
+    // rounding feeds the auto-gain dead band, so its order is part of the result. The first
+    // channel is summed in the filter pass, the second one in the gain pass that follows.
     double filteredEnergy = 0.0;
-
-    for (int c = 0; c < processed; ++c)
-        for (int i = 0; i < n; ++i)
-            filteredEnergy += static_cast<double> (samples[c][i]) * static_cast<double> (samples[c][i]);
+    const auto filteredPeak = runFilterChains (samples, processed, n, filteredEnergy);
 
     // The auto gain, one ramp value per frame shared by every channel, or the steady gain.
     {
@@ -821,8 +817,14 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 auto peak = Float4 (0.0f);
                 int i = 0;
 
+                const auto sumsEnergy = c == 1;
+
                 for (; i + 4 <= m; i += 4)
                 {
+                    if (sumsEnergy)
+                        for (int j = i; j < i + 4; ++j)
+                            filteredEnergy += static_cast<double> (data[j]) * static_cast<double> (data[j]);
+
                     const auto out = Float4::load_aligned (ramp + i) * Float4::load_unaligned (data + i);
                     out.store_unaligned (data + i);
                     peak = stdMax (peak, xsimd::abs (out));
@@ -832,6 +834,9 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
                 for (; i < m; ++i)
                 {
+                    if (sumsEnergy)
+                        filteredEnergy += static_cast<double> (data[i]) * static_cast<double> (data[i]);
+
                     const auto out = ramp[i] * data[i];
                     data[i] = out;
                     p = std::max (p, std::abs (out));
@@ -1054,7 +1059,7 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
     }
 }
 
-float QuellionAudioProcessor::runFilterChains (float* const* samples, int processed, int n)
+float QuellionAudioProcessor::runFilterChains (float* const* samples, int processed, int n, double& filteredEnergy)
 {
     using namespace quellion::lanes;
 
@@ -1076,6 +1081,7 @@ float QuellionAudioProcessor::runFilterChains (float* const* samples, int proces
             y = f3.processSingleSampleRaw (y);
             y = f4.processSingleSampleRaw (y);
             data[i] = y;
+            filteredEnergy += static_cast<double> (y) * static_cast<double> (y);
             peak = std::max (peak, std::abs (y));
         }
 
@@ -1135,6 +1141,9 @@ float QuellionAudioProcessor::runFilterChains (float* const* samples, int proces
         const auto odd = xsimd::zip_hi (out01, out23);  // l1 l3 r1 r3
         xsimd::zip_lo (even, odd).store_unaligned (left + i);
         xsimd::zip_hi (even, odd).store_unaligned (right + i);
+
+        for (int j = i; j < i + 4; ++j)
+            filteredEnergy += static_cast<double> (left[j]) * static_cast<double> (left[j]);
     }
 
     for (; i < n; ++i)
@@ -1144,6 +1153,7 @@ float QuellionAudioProcessor::runFilterChains (float* const* samples, int proces
         y.store_aligned (out);
         left[i] = out[0];
         right[i] = out[1];
+        filteredEnergy += static_cast<double> (out[0]) * static_cast<double> (out[0]);
         peaks = stdMax (peaks, xsimd::abs (lowerPairs (y, Float4 (0.0f))));
     }
 

@@ -201,8 +201,9 @@ private:
     void analyseInput (float* const* samples, int processed, int numSamples, double& inputEnergy, float* inputPeak,
                        std::array<float, 6>& levelSums, std::array<float, 6>& transientSums);
 
-    /** The dynamic filter chains, channel by channel, in place; returns the largest magnitude. */
-    float runFilterChains (float* const* samples, int processed, int numSamples);
+    /** The dynamic filter chains of both channels, in place; returns the largest magnitude and
+        adds the first channel's energy to filteredEnergy. */
+    float runFilterChains (float* const* samples, int processed, int numSamples, double& filteredEnergy);
 
     /** Recomputes the block-length fractions when the block length or the rate changed. */
     void updateBlockFractions (int numSamples);
