@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "engine/AnalysisLanes.h"
 #include "engine/Lanes.h"
 
 #include <algorithm>
@@ -232,6 +233,13 @@ double safeDesignFrequency (double frequency, double sampleRate) noexcept
     return frequency >= 0.5 * sampleRate ? nyquistSafeRatio * sampleRate : frequency;
 }
 
+// The chain's vector step snaps tiny outputs to zero where the framework's filter step does.
+#if JUCE_INTEL
+constexpr bool chainSnapsToZero = true;
+#else
+constexpr bool chainSnapsToZero = false;
+#endif
+
 inline float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -419,6 +427,17 @@ void QuellionAudioProcessor::updateStaticFilters()
 
     for (auto& filter : analysisFilters)
         filter.reset();
+
+    for (size_t b = 0; b < 6; ++b)
+    {
+        for (size_t v = 0; v < 5; ++v)
+            analysisLanes.coefficients[v][b] = analysisFilters[b].coefficients.coefficients[v];
+
+        analysisLanes.fastAttack[b] = fastEnvelopes[b].attackCoeff;
+        analysisLanes.fastRelease[b] = fastEnvelopes[b].releaseCoeff;
+        analysisLanes.slowAttack[b] = slowEnvelopes[b].attackCoeff;
+        analysisLanes.slowRelease[b] = slowEnvelopes[b].releaseCoeff;
+    }
 }
 
 void QuellionAudioProcessor::updateDynamicFilters (float gainDb0, float gainDb1, float gainDb2, float gainDb3, float gainDb4,
@@ -465,6 +484,11 @@ void QuellionAudioProcessor::updateDynamicFilters (float gainDb0, float gainDb1,
 
         for (size_t channel = 0; channel < 2; ++channel)
             dynamicFilters[band * 2 + channel].setCoefficients (design);
+
+        const auto stage = (size_t) (std::find (chainOrder.begin(), chainOrder.end(), (int) band) - chainOrder.begin());
+
+        for (size_t v = 0; v < 5; ++v)
+            chainLanes[stage][v][0] = chainLanes[stage][v][1] = design.coefficients[v];
     }
 }
 
@@ -896,55 +920,19 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
 {
     using namespace quellion::lanes;
 
-    // The six bands run as six lanes: bands 0 to 3 in one vector, 4 and 5 in the first two
-    // lanes of a second one. The idle lanes have zero coefficients and stay at zero.
-    struct Group
+    // The bands' running state into their lanes; the sums start from zero.
+    for (size_t b = 0; b < 6; ++b)
     {
-        BiquadCoefficients4 coefficients;
-        BiquadState4 state;
-        Envelopes4 fast, slow;
-        Float4 level, transient;
-    };
-
-    Group groups[2];
-
-    for (size_t g = 0; g < 2; ++g)
-    {
-        alignas (16) float lane[16][4] {};
-
-        for (size_t l = 0; l < 4; ++l)
-        {
-            const auto b = g * 4 + l;
-
-            if (b >= 6)
-                break;
-
-            const auto& filter = analysisFilters[b];
-            const auto* c = filter.coefficients.coefficients;
-            const auto& fast = fastEnvelopes[b];
-            const auto& slow = slowEnvelopes[b];
-            const float values[16] = { c[0], c[1], c[2], c[3], c[4], filter.v1, filter.v2,
-                                       fast.attackCoeff, fast.releaseCoeff, fast.envelope,
-                                       slow.attackCoeff, slow.releaseCoeff, slow.envelope, 0.0f, 0.0f, 0.0f };
-
-            for (size_t v = 0; v < 16; ++v)
-                lane[v][l] = values[v];
-        }
-
-        const auto load = [&lane] (size_t v) { return Float4::load_aligned (lane[v]); };
-        auto& group = groups[g];
-        group.coefficients = { load (0), load (1), load (2), load (3), load (4) };
-        group.state = { load (5), load (6) };
-        group.fast.setCoefficients (load (7), load (8));
-        group.fast.envelope = load (9);
-        group.slow.setCoefficients (load (10), load (11));
-        group.slow.envelope = load (12);
-        group.level = Float4 (0.0f);
-        group.transient = Float4 (0.0f);
+        analysisLanes.v1[b] = analysisFilters[b].v1;
+        analysisLanes.v2[b] = analysisFilters[b].v2;
+        analysisLanes.fast[b] = fastEnvelopes[b].envelope;
+        analysisLanes.slow[b] = slowEnvelopes[b].envelope;
+        analysisLanes.level[b] = 0.0f;
+        analysisLanes.transient[b] = 0.0f;
     }
 
     const auto processedAsFloat = static_cast<float> (processed);
-    const Float4 one (1.0f), zero (0.0f), tiny (0.00001f);
+    const Float4 zero (0.0f);
 
     Float4 peaks[2] = { zero, zero };
 
@@ -1003,59 +991,27 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
         for (int i = 0; i < m; ++i)
             mono[i] = std::tanh ((mono[i] / processedAsFloat) * 1.5f);
 
+        // The bands, with the input energy summed beside them.
         const auto* left = samples[0] + start;
         const auto* right = processed > 1 ? samples[1] + start : nullptr;
 
-        for (int i = 0; i < m; ++i)
-        {
-            // The input energy in double, frame by frame and channel by channel as it always
-            // was; its rounding feeds the auto-gain dead band.
-            inputEnergy += static_cast<double> (left[i]) * static_cast<double> (left[i]);
-
-            if (right != nullptr)
-                inputEnergy += static_cast<double> (right[i]) * static_cast<double> (right[i]);
-
-            const Float4 a (mono[i]);
-
-            for (auto& group : groups)
-            {
-                const auto e = xsimd::abs (stepBiquads (group.coefficients, group.state, a));
-                group.fast.step (e);
-                group.slow.step (e);
-
-                const auto s = group.slow.envelope;
-                group.level += s;
-                group.transient += stdMin (one, stdMax (zero, group.fast.envelope - s) / (s + tiny));
-            }
-        }
+        if (wideAnalysisLanes)
+            runAnalysisLanesAvx (analysisLanes, mono, left, right, m, inputEnergy);
+        else
+            runAnalysisLanes (analysisLanes, mono, left, right, m, inputEnergy);
     }
 
     for (int c = 0; c < processed; ++c)
         inputPeak[c] = std::max (inputPeak[c], largestLane (peaks[c]));
 
-    for (size_t g = 0; g < 2; ++g)
+    for (size_t b = 0; b < 6; ++b)
     {
-        alignas (16) float lane[7][4];
-        const auto& group = groups[g];
-        const Float4 out[7] = { group.state.v1, group.state.v2, group.fast.envelope, group.slow.envelope, group.level, group.transient, zero };
-
-        for (size_t v = 0; v < 7; ++v)
-            out[v].store_aligned (lane[v]);
-
-        for (size_t l = 0; l < 4; ++l)
-        {
-            const auto b = g * 4 + l;
-
-            if (b >= 6)
-                break;
-
-            analysisFilters[b].v1 = lane[0][l];
-            analysisFilters[b].v2 = lane[1][l];
-            fastEnvelopes[b].envelope = lane[2][l];
-            slowEnvelopes[b].envelope = lane[3][l];
-            levelSums[b] = lane[4][l];
-            transientSums[b] = lane[5][l];
-        }
+        analysisFilters[b].v1 = analysisLanes.v1[b];
+        analysisFilters[b].v2 = analysisLanes.v2[b];
+        fastEnvelopes[b].envelope = analysisLanes.fast[b];
+        slowEnvelopes[b].envelope = analysisLanes.slow[b];
+        levelSums[b] = analysisLanes.level[b];
+        transientSums[b] = analysisLanes.transient[b];
     }
 }
 
@@ -1096,11 +1052,10 @@ float QuellionAudioProcessor::runFilterChains (float* const* samples, int proces
     {
         const auto& left = dynamicFilters[(size_t) chainOrder[k] * 2];
         const auto& right = dynamicFilters[(size_t) chainOrder[k] * 2 + 1];
-        const auto* l = left.coefficients.coefficients;
-        const auto* r = right.coefficients.coefficients;
-        coefficients[k] = { makeLanes (l[0], r[0]), makeLanes (l[1], r[1]), makeLanes (l[2], r[2]),
-                            makeLanes (l[3], r[3]), makeLanes (l[4], r[4]) };
-        state[k] = { makeLanes (left.v1, right.v1), makeLanes (left.v2, right.v2) };
+        const auto* c = chainLanes[k];
+        coefficients[k] = { Float4::load_aligned (c[0]), Float4::load_aligned (c[1]), Float4::load_aligned (c[2]),
+                            Float4::load_aligned (c[3]), Float4::load_aligned (c[4]) };
+        state[k] = { pairLanes (left.v1, right.v1), pairLanes (left.v2, right.v2) };
     }
 
     auto* left = samples[0];
@@ -1112,7 +1067,7 @@ float QuellionAudioProcessor::runFilterChains (float* const* samples, int proces
     const auto chain = [&coefficients, &state] (Float4 y)
     {
         for (size_t k = 0; k < 5; ++k)
-            y = stepBiquads (coefficients[k], state[k], y);
+            y = stepBiquads<chainSnapsToZero> (coefficients[k], state[k], y);
 
         return y;
     };
@@ -1148,7 +1103,7 @@ float QuellionAudioProcessor::runFilterChains (float* const* samples, int proces
 
     for (; i < n; ++i)
     {
-        const auto y = chain (makeLanes (left[i], right[i]));
+        const auto y = chain (pairLanes (left[i], right[i]));
         alignas (16) float out[4];
         y.store_aligned (out);
         left[i] = out[0];

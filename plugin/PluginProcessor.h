@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AnalysisLanes.h"
 #include "engine/Biquad.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -269,6 +270,18 @@ private:
         double designFrequency = 0.0, sampleRate = 0.0;
         bool gainValid = false, designValid = false;
     };
+
+    // The analysis bands as the sample loop's vector lanes. Their constants are written where
+    // the designs are; their running state is copied in from the filters and envelopes above
+    // before each block's loop and back after it.
+    quellion::lanes::AnalysisLanes analysisLanes;
+
+    // Whether the analysis runs eight lanes wide (AVX) on this processor.
+    const bool wideAnalysisLanes = quellion::lanes::avxLanesAvailable();
+
+    // The dynamic filters' coefficients per chain stage (in chain order), left channel in lane 0
+    // and right in lane 1, the other lanes zero.
+    alignas (16) float chainLanes[5][5][4] {};
 
     BlockFractions fractions;
     CachedValue inputGainFactor, autoGainFactor, shapedFocusFactor;
