@@ -488,7 +488,8 @@ void QuellionAudioProcessor::updateDynamicFilters (float gainDb0, float gainDb1,
         const auto stage = (size_t) (std::find (chainOrder.begin(), chainOrder.end(), (int) band) - chainOrder.begin());
 
         for (size_t v = 0; v < 5; ++v)
-            chainLanes[stage][v][0] = chainLanes[stage][v][1] = design.coefficients[v];
+            for (size_t channel = 0; channel < 2; ++channel)
+                chainLanes[stage / 2][v][(stage % 2) * 2 + channel] = dynamicFilters[band * 2 + channel].coefficients.coefficients[v];
     }
 }
 
@@ -1019,114 +1020,169 @@ float QuellionAudioProcessor::runFilterChains (float* const* samples, int proces
 {
     using namespace quellion::lanes;
 
-    if (processed == 1)
-    {
-        auto* data = samples[0];
-        auto& f0 = dynamicFilters[(size_t) (chainOrder[0] * 2)];
-        auto& f1 = dynamicFilters[(size_t) (chainOrder[1] * 2)];
-        auto& f2 = dynamicFilters[(size_t) (chainOrder[2] * 2)];
-        auto& f3 = dynamicFilters[(size_t) (chainOrder[3] * 2)];
-        auto& f4 = dynamicFilters[(size_t) (chainOrder[4] * 2)];
-        auto peak = 0.0f;
+    // A mono block runs the left lanes only: the right lanes see silence, and neither their
+    // output nor their state is kept.
+    const auto stereo = processed == 2;
 
-        for (int i = 0; i < n; ++i)
+    // The ten filters as three vectors of lanes, the stages staggered in time: at step j the
+    // lanes of stage k take frame j - k, from what stage k - 1 gave at step j - 1. So every
+    // step moves each frame one stage on, and a frame leaves stage 4 four steps after it entered
+    // stage 0. Each lane still steps its own filter through the frames in order, exactly as the
+    // scalar chain does; only the interleaving in time differs.
+    BiquadCoefficients4 coefficients[3];
+    BiquadState4 state[3];
+
+    {
+        alignas (16) float v1[3][4] {}, v2[3][4] {};
+
+        for (size_t k = 0; k < 5; ++k)
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const auto& filter = dynamicFilters[(size_t) chainOrder[k] * 2 + c];
+                v1[k / 2][(k % 2) * 2 + c] = filter.v1;
+                v2[k / 2][(k % 2) * 2 + c] = filter.v2;
+            }
+
+        for (size_t g = 0; g < 3; ++g)
         {
-            auto y = f0.processSingleSampleRaw (data[i]);
-            y = f1.processSingleSampleRaw (y);
-            y = f2.processSingleSampleRaw (y);
-            y = f3.processSingleSampleRaw (y);
-            y = f4.processSingleSampleRaw (y);
-            data[i] = y;
-            filteredEnergy += static_cast<double> (y) * static_cast<double> (y);
-            peak = std::max (peak, std::abs (y));
+            const auto* c = chainLanes[g];
+            coefficients[g] = { Float4::load_aligned (c[0]), Float4::load_aligned (c[1]), Float4::load_aligned (c[2]),
+                                Float4::load_aligned (c[3]), Float4::load_aligned (c[4]) };
+            state[g] = { Float4::load_aligned (v1[g]), Float4::load_aligned (v2[g]) };
+        }
+    }
+
+    const Float4 zero (0.0f);
+    Float4 out[3] = { zero, zero, zero };
+
+    // One step: the new frame (lanes 0 and 1) enters stage 0, every other stage takes the
+    // previous step's output of the stage before it. Returns stage 4's output (lanes 0 and 1).
+    const auto step = [&coefficients, &state, &out] (const Float4& frame)
+    {
+        const Float4 in[3] = { lowerPairs (frame, out[0]), lowerPairs (upperPair (out[0]), out[1]), upperPair (out[1]) };
+
+        for (size_t g = 0; g < 3; ++g)
+            out[g] = stepBiquads<chainSnapsToZero> (coefficients[g], state[g], in[g]);
+
+        return out[2];
+    };
+
+    // The first and last four steps of a block have stages without a frame: those lanes keep
+    // their state. Stage of each lane, per vector.
+    const Float4 laneStages[3] = { lowerPairs (Float4 (0.0f), Float4 (1.0f)), lowerPairs (Float4 (2.0f), Float4 (3.0f)), Float4 (4.0f) };
+    const Float4 frameCount (static_cast<float> (n));
+
+    const auto partialStep = [&] (int j, const Float4& frame)
+    {
+        const Float4 in[3] = { lowerPairs (frame, out[0]), lowerPairs (upperPair (out[0]), out[1]), upperPair (out[1]) };
+
+        for (size_t g = 0; g < 3; ++g)
+        {
+            const auto frameIndex = Float4 (static_cast<float> (j)) - laneStages[g];
+            const auto active = (frameIndex >= zero) & (frameIndex < frameCount);
+            const auto before = state[g];
+            out[g] = stepBiquads<chainSnapsToZero> (coefficients[g], state[g], in[g]);
+            state[g].v1 = xsimd::select (active, state[g].v1, before.v1);
+            state[g].v2 = xsimd::select (active, state[g].v2, before.v2);
         }
 
-        return peak;
-    }
-
-    // Two lanes, one per channel, for each of the five stages.
-    BiquadCoefficients4 coefficients[5];
-    BiquadState4 state[5];
-
-    for (size_t k = 0; k < 5; ++k)
-    {
-        const auto& left = dynamicFilters[(size_t) chainOrder[k] * 2];
-        const auto& right = dynamicFilters[(size_t) chainOrder[k] * 2 + 1];
-        const auto* c = chainLanes[k];
-        coefficients[k] = { Float4::load_aligned (c[0]), Float4::load_aligned (c[1]), Float4::load_aligned (c[2]),
-                            Float4::load_aligned (c[3]), Float4::load_aligned (c[4]) };
-        state[k] = { pairLanes (left.v1, right.v1), pairLanes (left.v2, right.v2) };
-    }
+        return out[2];
+    };
 
     auto* left = samples[0];
     auto* right = samples[1];
-    auto peaks = Float4 (0.0f);
+    auto peaks = zero;
+    auto edgePeak = 0.0f;
+    const auto frameAt = [stereo, left, right] (int j) { return pairLanes (left[j], stereo ? right[j] : 0.0f); };
 
-    // Lanes 0 and 1 carry the left and right sample; whatever reaches lanes 2 and 3 meets zero
-    // coefficients and is dropped.
-    const auto chain = [&coefficients, &state] (Float4 y)
+    // A frame out of stage 4: written back in place (its input was read four steps ago), its
+    // energy summed for the left channel in frame order.
+    const auto emit = [&] (int frame, const Float4& y)
     {
-        for (size_t k = 0; k < 5; ++k)
-            y = stepBiquads<chainSnapsToZero> (coefficients[k], state[k], y);
+        alignas (16) float lane[4];
+        y.store_aligned (lane);
+        left[frame] = lane[0];
+        filteredEnergy += static_cast<double> (lane[0]) * static_cast<double> (lane[0]);
+        edgePeak = std::max (edgePeak, std::abs (lane[0]));
 
-        return y;
+        if (stereo)
+        {
+            right[frame] = lane[1];
+            edgePeak = std::max (edgePeak, std::abs (lane[1]));
+        }
     };
 
-    int i = 0;
+    int j = 0;
 
-    // Four frames at a time, interleaved into left/right pairs and back in registers.
-    for (; i + 4 <= n; i += 4)
+    // Filling the stages.
+    for (; j < std::min (4, n); ++j)
+        partialStep (j, frameAt (j));
+
+    // Every stage busy, four frames at a time, interleaved into left/right pairs and back in
+    // registers: frames j..j+3 go in, frames j-4..j-1 come out.
+    for (; j + 4 <= n; j += 4)
     {
-        const auto l = Float4::load_unaligned (left + i);
-        const auto r = Float4::load_unaligned (right + i);
+        const auto l = Float4::load_unaligned (left + j);
+        const auto r = stereo ? Float4::load_unaligned (right + j) : zero;
         const auto frames01 = xsimd::zip_lo (l, r); // l0 r0 l1 r1
         const auto frames23 = xsimd::zip_hi (l, r); // l2 r2 l3 r3
 
-        const auto y0 = chain (frames01);
-        const auto y1 = chain (upperPair (frames01));
-        const auto y2 = chain (frames23);
-        const auto y3 = chain (upperPair (frames23));
+        const auto y0 = step (frames01);
+        const auto y1 = step (upperPair (frames01));
+        const auto y2 = step (frames23);
+        const auto y3 = step (upperPair (frames23));
 
         const auto out01 = lowerPairs (y0, y1);
         const auto out23 = lowerPairs (y2, y3);
-        peaks = stdMax (peaks, xsimd::abs (out01));
-        peaks = stdMax (peaks, xsimd::abs (out23));
-
         const auto even = xsimd::zip_lo (out01, out23); // l0 l2 r0 r2
         const auto odd = xsimd::zip_hi (out01, out23);  // l1 l3 r1 r3
-        xsimd::zip_lo (even, odd).store_unaligned (left + i);
-        xsimd::zip_hi (even, odd).store_unaligned (right + i);
+        const auto leftFrames = xsimd::zip_lo (even, odd);
+        auto* leftOut = left + j - 4;
+        leftFrames.store_unaligned (leftOut);
+        peaks = stdMax (peaks, xsimd::abs (leftFrames));
 
-        for (int j = i; j < i + 4; ++j)
-            filteredEnergy += static_cast<double> (left[j]) * static_cast<double> (left[j]);
-    }
-
-    for (; i < n; ++i)
-    {
-        const auto y = chain (pairLanes (left[i], right[i]));
-        alignas (16) float out[4];
-        y.store_aligned (out);
-        left[i] = out[0];
-        right[i] = out[1];
-        filteredEnergy += static_cast<double> (out[0]) * static_cast<double> (out[0]);
-        peaks = stdMax (peaks, xsimd::abs (lowerPairs (y, Float4 (0.0f))));
-    }
-
-    for (size_t k = 0; k < 5; ++k)
-    {
-        alignas (16) float v1[4], v2[4];
-        state[k].v1.store_aligned (v1);
-        state[k].v2.store_aligned (v2);
-
-        for (size_t c = 0; c < 2; ++c)
+        if (stereo)
         {
-            auto& filter = dynamicFilters[(size_t) chainOrder[k] * 2 + c];
-            filter.v1 = v1[c];
-            filter.v2 = v2[c];
+            const auto rightFrames = xsimd::zip_hi (even, odd);
+            rightFrames.store_unaligned (right + j - 4);
+            peaks = stdMax (peaks, xsimd::abs (rightFrames));
         }
+
+        for (int f = 0; f < 4; ++f)
+            filteredEnergy += static_cast<double> (leftOut[f]) * static_cast<double> (leftOut[f]);
     }
 
-    return largestLane (peaks);
+    for (; j < n; ++j)
+        emit (j - 4, step (frameAt (j)));
+
+    // Emptying the stages.
+    for (; j < n + 4; ++j)
+    {
+        const auto y = partialStep (j, zero);
+
+        if (j >= 4)
+            emit (j - 4, y);
+    }
+
+    {
+        alignas (16) float v1[3][4], v2[3][4];
+
+        for (size_t g = 0; g < 3; ++g)
+        {
+            state[g].v1.store_aligned (v1[g]);
+            state[g].v2.store_aligned (v2[g]);
+        }
+
+        for (size_t k = 0; k < 5; ++k)
+            for (size_t c = 0; c < (stereo ? 2u : 1u); ++c)
+            {
+                auto& filter = dynamicFilters[(size_t) chainOrder[k] * 2 + c];
+                filter.v1 = v1[k / 2][(k % 2) * 2 + c];
+                filter.v2 = v2[k / 2][(k % 2) * 2 + c];
+            }
+    }
+
+    return std::max (largestLane (peaks), edgePeak);
 }
 
 void QuellionAudioProcessor::recoverOverflowedChannel (float* data, int numSamples, int channel, float& peak)

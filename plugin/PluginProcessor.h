@@ -279,9 +279,10 @@ private:
     // Whether the analysis runs eight lanes wide (AVX) on this processor.
     const bool wideAnalysisLanes = quellion::lanes::avxLanesAvailable();
 
-    // The dynamic filters' coefficients per chain stage (in chain order), left channel in lane 0
-    // and right in lane 1, the other lanes zero.
-    alignas (16) float chainLanes[5][5][4] {};
+    // The dynamic filters' coefficients as the chain's three vectors of lanes: chain stages 0
+    // and 1 in the first (left and right of stage 0 in lanes 0 and 1, of stage 1 in lanes 2
+    // and 3), stages 2 and 3 in the second, stage 4 in the third (lanes 2 and 3 zero).
+    alignas (16) float chainLanes[3][5][4] {};
 
     BlockFractions fractions;
     CachedValue inputGainFactor, autoGainFactor, shapedFocusFactor;
