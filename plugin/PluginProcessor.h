@@ -276,8 +276,9 @@ private:
     // before each block's loop and back after it.
     quellion::lanes::AnalysisLanes analysisLanes;
 
-    // Whether the analysis runs eight lanes wide (AVX) on this processor.
-    const bool wideAnalysisLanes = quellion::lanes::avxLanesAvailable();
+    // Whether the analysis runs eight lanes wide (AVX) on this processor; both widths give the
+    // same results, bit for bit.
+    bool wideAnalysisLanes = quellion::lanes::avxLanesAvailable();
 
     // The dynamic filters' coefficients as the chain's three vectors of lanes: chain stages 0
     // and 1 in the first (left and right of stage 0 in lanes 0 and 1, of stage 1 in lanes 2

@@ -25,6 +25,7 @@ struct Scenario
     Generator input;
     std::function<void (QuellionAudioProcessor&, int block)> automation;
     float tolerance = 0.0f; // the largest difference allowed in any sample or readout; 0: bit for bit
+    bool fourLanes = false; // the analysis four lanes wide even where the processor has eight (AVX)
 };
 
 reference::Params readParams (const QuellionAudioProcessor& p)
@@ -62,6 +63,9 @@ void runScenario (const Scenario& s)
 {
     SCOPED_TRACE (s.name);
     auto p = makePrepared (s.channels, s.sampleRate);
+
+    if (s.fourLanes)
+        engine (*p).wideAnalysisLanes = false;
     reference::Engine model;
     model.prepare (s.sampleRate, readParams (*p));
 
@@ -174,6 +178,21 @@ TEST (ReferenceModel, StereoAt96kWithFollowingOffAndStrongMode)
             setRaw (p, ParamIDs::focus, 10.0f);
     };
     runScenario ({ "stereo 96k strong", 2, 96000.0, { 256, 128, 1000 }, 600, changingMaterial (96000.0), automation });
+}
+
+// The analysis kernel four lanes wide, as on processors without AVX and on arm64, gives the
+// same output as the eight-lane one: both the model's, bit for bit.
+TEST (ReferenceModel, FourLaneAnalysisMatchesToo)
+{
+    const auto automation = [] (QuellionAudioProcessor& p, int block)
+    {
+        setRaw (p, ParamIDs::focus, (float) (50.0 + 49.0 * std::sin (block * 0.013)));
+        if (block % 97 == 0) setRaw (p, ParamIDs::mode, (float) ((block / 97) % 3));
+        if (block % 61 == 0) setRaw (p, ParamIDs::inputGain, (float) ((block / 61) % 5) * 6.0f - 12.0f);
+    };
+
+    for (const auto channels : { 1, 2 })
+        runScenario ({ "four lanes", channels, 48000.0, { 1, 7, 64, 333, 1024, 2, 4096 }, 400, changingMaterial (48000.0), automation, 0.0f, true });
 }
 
 TEST (ReferenceModel, StereoAt22k05WhereTheUpperDesignsAreBelowNyquist)
