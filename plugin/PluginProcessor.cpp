@@ -1076,14 +1076,29 @@ float QuellionAudioProcessor::runFilterChains (float* const* samples, int proces
     {
         const Float4 in[3] = { lowerPairs (frame, out[0]), lowerPairs (upperPair (out[0]), out[1]), upperPair (out[1]) };
 
+        const auto hasFrame = [j, n] (int stage) { return j - stage >= 0 && j - stage < n; };
+
         for (size_t g = 0; g < 3; ++g)
         {
-            const auto frameIndex = Float4 (static_cast<float> (j)) - laneStages[g];
-            const auto active = (frameIndex >= zero) & (frameIndex < frameCount);
-            const auto before = state[g];
-            out[g] = stepBiquads<chainSnapsToZero> (coefficients[g], state[g], in[g]);
-            state[g].v1 = xsimd::select (active, state[g].v1, before.v1);
-            state[g].v2 = xsimd::select (active, state[g].v2, before.v2);
+            // The vector's stages: 2g and 2g + 1 (the last vector has stage 4 alone). A vector
+            // with no frame in either stage is left as it is: the lanes that will read its
+            // output before it steps again have no frame either.
+            const auto first = hasFrame ((int) g * 2);
+            const auto second = g < 2 ? hasFrame ((int) g * 2 + 1) : first;
+
+            if (first && second)
+            {
+                out[g] = stepBiquads<chainSnapsToZero> (coefficients[g], state[g], in[g]);
+            }
+            else if (first || second)
+            {
+                const auto frameIndex = Float4 (static_cast<float> (j)) - laneStages[g];
+                const auto active = (frameIndex >= zero) & (frameIndex < frameCount);
+                const auto before = state[g];
+                out[g] = stepBiquads<chainSnapsToZero> (coefficients[g], state[g], in[g]);
+                state[g].v1 = xsimd::select (active, state[g].v1, before.v1);
+                state[g].v2 = xsimd::select (active, state[g].v2, before.v2);
+            }
         }
 
         return out[2];
