@@ -83,22 +83,7 @@ void runScenario (const Scenario& s)
         process (*p, actual);
         model.block (expected.getArrayOfWritePointers(), s.channels, n, readParams (*p));
 
-        if (s.tolerance == 0.0f)
-        {
-            for (int c = 0; c < s.channels; ++c)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "block " << block << " channel " << c << " sample " << i;
-
-            ASSERT_EQ (p->inputLevelLeft.load(), model.r.inL) << "block " << block;
-            ASSERT_EQ (p->inputLevelRight.load(), model.r.inR) << "block " << block;
-            ASSERT_EQ (p->outputLevelLeft.load(), model.r.outL) << "block " << block;
-            ASSERT_EQ (p->outputLevelRight.load(), model.r.outR) << "block " << block;
-            ASSERT_EQ (p->guideLow.load(), model.r.low) << "block " << block;
-            ASSERT_EQ (p->guideHigh.load(), model.r.high) << "block " << block;
-            ASSERT_EQ (p->guideAmount.load(), model.r.amount) << "block " << block;
-            ASSERT_EQ (p->followedFocusPercent.load(), model.r.followed) << "block " << block;
-        }
-        else
+        if (s.tolerance > 0.0f)
         {
             for (int c = 0; c < s.channels; ++c)
                 for (int i = 0; i < n; ++i)
@@ -114,6 +99,21 @@ void runScenario (const Scenario& s)
             ASSERT_NEAR (p->guideHigh.load(), model.r.high, s.tolerance) << "block " << block;
             ASSERT_NEAR (p->guideAmount.load(), model.r.amount, s.tolerance) << "block " << block;
             ASSERT_NEAR (p->followedFocusPercent.load(), model.r.followed, 100.0f * s.tolerance) << "block " << block;
+        }
+        else
+        {
+            for (int c = 0; c < s.channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "block " << block << " channel " << c << " sample " << i;
+
+            ASSERT_EQ (p->inputLevelLeft.load(), model.r.inL) << "block " << block;
+            ASSERT_EQ (p->inputLevelRight.load(), model.r.inR) << "block " << block;
+            ASSERT_EQ (p->outputLevelLeft.load(), model.r.outL) << "block " << block;
+            ASSERT_EQ (p->outputLevelRight.load(), model.r.outR) << "block " << block;
+            ASSERT_EQ (p->guideLow.load(), model.r.low) << "block " << block;
+            ASSERT_EQ (p->guideHigh.load(), model.r.high) << "block " << block;
+            ASSERT_EQ (p->guideAmount.load(), model.r.amount) << "block " << block;
+            ASSERT_EQ (p->followedFocusPercent.load(), model.r.followed) << "block " << block;
         }
 
         ASSERT_EQ (p->readoutSerial.load(), model.r.serial) << "block " << block;
