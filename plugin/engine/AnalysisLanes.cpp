@@ -20,7 +20,9 @@ void runAnalysisLanes (AnalysisLanes& lanes, const float* input, const float* le
 bool avxLanesAvailable() noexcept
 {
    #if QUELLION_AVX_LANES && (defined(__GNUC__) || defined(__clang__))
-    // Asks the processor and whether the system saves the wide registers.
+    // Asks the processor and whether the system saves the wide registers. The explicit
+    // initialisation makes the answer right even when asked from a static constructor.
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx");
    #else
     return false;
