@@ -1,16 +1,22 @@
-// processBlock on realistic stereo 48 kHz material at the block sizes hosts use.
+// processBlock on realistic 48 kHz material at the block sizes hosts use, for the engine as it
+// is (New) and for a frozen copy of the engine before its sample loops were vectorised (Old,
+// bench/baseline/), measured side by side in one run of one binary.
+//
+//   build-*/bench/quellion_bench --benchmark_filter=processBlock
 //
 // Counters:
-//   ns_per_frame    CPU time per stereo sample frame, in nanoseconds
+//   ns_per_frame    CPU time per sample frame (one sample of every channel), in nanoseconds
 //   realtime_factor seconds of audio processed per CPU second
 
 #include "DemoMaterial.h"
 #include "PluginProcessor.h"
+#include "baseline/BaselineProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <ctime>
+#include <string>
 
 namespace
 {
@@ -29,24 +35,34 @@ const juce::AudioBuffer<float>& material()
     return buffer;
 }
 
-void processBlock (benchmark::State& state)
+template <typename Processor>
+void processBlock (benchmark::State& state, int channels)
 {
     const auto blockSize = static_cast<int> (state.range (0));
     const auto& source = material();
     const auto length = source.getNumSamples() - source.getNumSamples() % blockSize;
 
-    QuellionAudioProcessor processor;
+    Processor processor;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+    {
+        state.SkipWithError ("layout refused");
+        return;
+    }
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
 
     // One pass over the material first, so the engine has settled as it would in a session.
     for (; position < length; position += blockSize)
     {
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < channels; ++c)
             block.copyFrom (c, 0, source, c, position, blockSize);
         processor.processBlock (block, midi);
     }
@@ -63,7 +79,7 @@ void processBlock (benchmark::State& state)
     for (auto _ : state)
     {
         // The host's copy into its buffer is part of every real callback, so it stays in the loop.
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < channels; ++c)
             block.copyFrom (c, 0, source, c, position, blockSize);
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
@@ -81,13 +97,31 @@ void processBlock (benchmark::State& state)
     state.counters["realtime_factor"] = (frames / sampleRate) / cpuSeconds;
 }
 
-BENCHMARK (processBlock)->Arg (32)->Arg (64)->Arg (512)->Arg (4096)->MinTime (1.0);
 } // namespace
 
 // The processor's parameter state runs a timer, which needs the message manager.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    // Old and new alternate at each size, so drift in the machine's speed hits both alike.
+    struct Case
+    {
+        const char* layout;
+        int channels, blockSize;
+    };
+
+    for (const auto& c : { Case { "stereo", 2, 32 }, Case { "stereo", 2, 64 }, Case { "stereo", 2, 512 },
+                           Case { "stereo", 2, 4096 }, Case { "mono", 1, 512 } })
+    {
+        const auto name = [&c] (const char* engine) { return std::string ("processBlock/") + c.layout + "/" + engine; };
+        const auto channels = c.channels;
+        benchmark::RegisterBenchmark (name ("old").c_str(), [channels] (benchmark::State& s) { processBlock<quellion_baseline::BaselineProcessor> (s, channels); })
+            ->Arg (c.blockSize)->MinTime (1.0);
+        benchmark::RegisterBenchmark (name ("new").c_str(), [channels] (benchmark::State& s) { processBlock<QuellionAudioProcessor> (s, channels); })
+            ->Arg (c.blockSize)->MinTime (1.0);
+    }
+
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

@@ -33,6 +33,9 @@ juce_add_plugin(Quellion
 
 target_sources(Quellion PRIVATE
     plugin/PluginProcessor.cpp
+    # The analysis bands' sample loop: four lanes everywhere, eight (AVX) where the processor has it.
+    plugin/engine/AnalysisLanes.cpp
+    plugin/engine/AnalysisLanesAvx.cpp
     plugin/PluginEditor.cpp
     plugin/editor/EditorAccessibility.cpp
     # What the editor paints, one file per subject.
@@ -74,6 +77,35 @@ target_link_libraries(Quellion
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# The engine's sample loops run on four-lane float vectors through xsimd (SSE2 on x86-64, NEON on
+# arm64).
+# Only its headers are used: Debian's package names a library of xtl (its optional complex-number
+# types) that the engine never links.
+find_package(xsimd CONFIG REQUIRED)
+target_include_directories(Quellion SYSTEM PUBLIC $<TARGET_PROPERTY:xsimd,INTERFACE_INCLUDE_DIRECTORIES>)
+
+# The eight-lane analysis kernel is the only code built for AVX, and it runs only after a check
+# at run time; everything else stays at the x86-64 baseline (SSE2). Not on macOS, whose builds
+# may hold arm64 and x86-64 in one binary.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT APPLE
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    set_source_files_properties(plugin/engine/AnalysisLanesAvx.cpp PROPERTIES COMPILE_OPTIONS "-mavx")
+    target_compile_definitions(Quellion PRIVATE QUELLION_AVX_LANES=1)
+else()
+    target_compile_definitions(Quellion PRIVATE QUELLION_AVX_LANES=0)
+endif()
+
+# No fused multiply-adds: a fused step rounds once where the engine's arithmetic rounds twice, and
+# Apple's clang fuses by default on arm64. Everything that links the shared code (the tests'
+# second implementation of the engine too) computes the same results on every platform.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "MSVC")
+    target_compile_options(Quellion PUBLIC /fp:precise)
+elseif(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    target_compile_options(Quellion PUBLIC /clang:-ffp-contract=off)
+else()
+    target_compile_options(Quellion PUBLIC -ffp-contract=off)
+endif()
 
 # The embedded artwork and fonts (BinaryData), visible to everything that links the shared code.
 include("${CMAKE_CURRENT_LIST_DIR}/QuellionResources.cmake")

@@ -1,8 +1,12 @@
 #include "PluginProcessor.h"
+#include "ExactlyEqual.h"
 #include "PluginEditor.h"
+#include "engine/AnalysisLanes.h"
+#include "engine/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -230,21 +234,42 @@ double safeDesignFrequency (double frequency, double sampleRate) noexcept
     return frequency >= 0.5 * sampleRate ? nyquistSafeRatio * sampleRate : frequency;
 }
 
+// The chain's vector step snaps tiny outputs to zero where the framework's filter step does.
+#if JUCE_INTEL
+constexpr bool chainSnapsToZero = true;
+#else
+constexpr bool chainSnapsToZero = false;
+#endif
+
 inline float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
 }
 
-void stepEnvelope (EnvelopeFollower& follower, float x) noexcept
+template <typename T>
+bool sameBits (T a, T b) noexcept
 {
-    const auto c = x > follower.envelope ? follower.attackCoeff : follower.releaseCoeff;
-    follower.envelope = c * follower.envelope + (1.0f - c) * x;
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+/** The cached value for this input, computed afresh only when the input's bits changed. */
+template <typename Cache, typename Compute>
+float remember (Cache& cache, float input, Compute&& compute)
+{
+    if (! cache.valid || ! sameBits (cache.input, input))
+    {
+        cache.value = compute (input);
+        cache.input = input;
+        cache.valid = true;
+    }
+
+    return cache.value;
 }
 
 bool sameSmootherTarget (float a, float b) noexcept
 {
     if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
+        return exactlyEqual (a, b);
 
     const auto difference = std::abs (a - b);
     return difference <= std::numeric_limits<float>::min()
@@ -268,6 +293,27 @@ float QuellionAudioProcessor::readFocusFraction() const
         return 0.0f;
 
     return limit01 (x);
+}
+
+void QuellionAudioProcessor::updateBlockFractions (int numSamples)
+{
+    if (fractions.numSamples == numSamples && sameBits (fractions.sampleRate, currentSampleRate))
+        return;
+
+    fractions.numSamples = numSamples;
+    fractions.sampleRate = currentSampleRate;
+
+    const auto rate = static_cast<float> (std::max (currentSampleRate, 1.0));
+    const auto blockLength = static_cast<float> (numSamples);
+    fractions.followingKeep = { std::exp (-blockLength / rate / 0.18f), std::exp (-blockLength / rate / 0.55f) };
+    fractions.densityStep = 1.0f - std::exp (-blockLength / rate / 1.5f);
+    fractions.autoGainStep = 1.0f - std::exp (-blockLength / rate / 0.85f);
+
+    const auto dt = blockLength / rate;
+    fractions.guideRise = 1.0f - std::exp (-dt / 0.8f);
+    fractions.guideFall = 1.0f - std::exp (-dt / 2.1f);
+    fractions.guideOn = 1.0f - std::exp (-dt / 0.45f);
+    fractions.guideOff = 1.0f - std::exp (-dt / 0.65f);
 }
 
 //==============================================================================
@@ -382,6 +428,17 @@ void QuellionAudioProcessor::updateStaticFilters()
 
     for (auto& filter : analysisFilters)
         filter.reset();
+
+    for (size_t b = 0; b < 6; ++b)
+    {
+        for (size_t v = 0; v < 5; ++v)
+            analysisLanes.coefficients[v][b] = analysisFilters[b].coefficients.coefficients[v];
+
+        analysisLanes.fastAttack[b] = fastEnvelopes[b].attackCoeff;
+        analysisLanes.fastRelease[b] = fastEnvelopes[b].releaseCoeff;
+        analysisLanes.slowAttack[b] = slowEnvelopes[b].attackCoeff;
+        analysisLanes.slowRelease[b] = slowEnvelopes[b].releaseCoeff;
+    }
 }
 
 void QuellionAudioProcessor::updateDynamicFilters (float gainDb0, float gainDb1, float gainDb2, float gainDb3, float gainDb4,
@@ -391,15 +448,8 @@ void QuellionAudioProcessor::updateDynamicFilters (float gainDb0, float gainDb1,
     const std::array<float, 5> gains { gainDb0, gainDb1, gainDb2, gainDb3, gainDb4 };
     const std::array<float, 5> frequencies { frequency0, frequency1, frequency2, frequency3, frequency4 };
 
-    std::array<juce::IIRCoefficients, 5> designs;
-
     for (size_t band = 0; band < 5; ++band)
     {
-        auto k = juce::Decibels::decibelsToGain (gains[band]);
-
-        if (! (k > 0.0f))
-            k = smallestPeakGainFactor;
-
         auto frequency = std::min (frequencies[band], highestFrequencies[band]);
 
         if (frequency < lowestFrequencies[band])
@@ -408,12 +458,40 @@ void QuellionAudioProcessor::updateDynamicFilters (float gainDb0, float gainDb1,
         if (std::isnan (frequency))
             frequency = baseFrequencies[band];
 
-        designs[band] = juce::IIRCoefficients::makePeakFilter (fs, safeDesignFrequency (static_cast<double> (frequency), fs), dynamicQs[band], k);
-    }
+        const auto designFrequency = safeDesignFrequency (static_cast<double> (frequency), fs);
+        auto& cache = designCache[band];
 
-    for (size_t channel = 0; channel < 2; ++channel)
-        for (size_t band = 0; band < 5; ++band)
-            dynamicFilters[band * 2 + channel].setCoefficients (designs[band]);
+        // The same arguments, bit for bit, give the same design: the filters already hold it.
+        if (cache.designValid && sameBits (cache.gainDb, gains[band]) && sameBits (cache.designFrequency, designFrequency)
+            && sameBits (cache.sampleRate, fs))
+            continue;
+
+        if (! cache.gainValid || ! sameBits (cache.gainDb, gains[band]))
+        {
+            auto k = juce::Decibels::decibelsToGain (gains[band]);
+
+            if (! (k > 0.0f))
+                k = smallestPeakGainFactor;
+
+            cache.gainDb = gains[band];
+            cache.gainFactor = k;
+            cache.gainValid = true;
+        }
+
+        const auto design = juce::IIRCoefficients::makePeakFilter (fs, designFrequency, dynamicQs[band], cache.gainFactor);
+        cache.designFrequency = designFrequency;
+        cache.sampleRate = fs;
+        cache.designValid = true;
+
+        for (size_t channel = 0; channel < 2; ++channel)
+            dynamicFilters[band * 2 + channel].setCoefficients (design);
+
+        const auto stage = (size_t) (std::find (chainOrder.begin(), chainOrder.end(), (int) band) - chainOrder.begin());
+
+        for (size_t v = 0; v < 5; ++v)
+            for (size_t channel = 0; channel < 2; ++channel)
+                chainLanes[stage / 2][v][(stage % 2) * 2 + channel] = dynamicFilters[band * 2 + channel].coefficients.coefficients[v];
+    }
 }
 
 //==============================================================================
@@ -480,9 +558,9 @@ QuellionAudioProcessor::FocusFollowingResult QuellionAudioProcessor::updateFocus
         anchorGuideCentre = c;
     }
 
-    const auto timeConstant = following ? 0.55f : 0.18f;
-    const auto rate = static_cast<float> (std::max (currentSampleRate, 1.0));
-    const auto k = std::exp (-static_cast<float> (numSamples) / rate / timeConstant);
+    // Time constant 0.55 s while following, 0.18 s otherwise.
+    updateBlockFractions (numSamples);
+    const auto k = fractions.followingKeep[following ? 1 : 0];
 
     const auto w = (following && inputPeak > 0.0008f) ? 1.0f : 0.0f;
     const auto target = limit01 (anchorFocus + w * (c - anchorGuideCentre));
@@ -490,7 +568,7 @@ QuellionAudioProcessor::FocusFollowingResult QuellionAudioProcessor::updateFocus
     followedFocus = limit01 (followedFocus + (target - followedFocus) * (1.0f - k));
     followedFocusPercent.exchange (100.0f * followedFocus);
 
-    return { std::pow (followedFocus, 0.62f), following ? 1.0f : 0.0f };
+    return { remember (shapedFocusFactor, followedFocus, [] (float focus) { return std::pow (focus, 0.62f); }), following ? 1.0f : 0.0f };
 }
 
 //==============================================================================
@@ -520,8 +598,8 @@ float QuellionAudioProcessor::updateDynamicTargets (const ModeConfig& profile, f
     const auto densityInput = limit01 (0.28f * Lm
                                        + 0.38f * limit01 (0.65f * H + 0.35f * Lu)
                                        + 0.34f * limit01 (0.21f * (S (1) + S (2)) + 0.38f * Lm - 0.34f * A));
-    const auto rate = static_cast<float> (std::max (currentSampleRate, 1.0));
-    mixDensity = limit01 (mixDensity + (densityInput - mixDensity) * (1.0f - std::exp (-static_cast<float> (numSamples) / rate / 1.5f)));
+    updateBlockFractions (numSamples);
+    mixDensity = limit01 (mixDensity + (densityInput - mixDensity) * fractions.densityStep);
 
     // Gains.
     const std::array<float, 5> gainTargets {
@@ -597,7 +675,7 @@ void QuellionAudioProcessor::updateAutoGainTarget()
     auto target = 1.0f;
 
     if (raw.autoGain->load() > 0.5f)
-        target = juce::Decibels::decibelsToGain (limitTo (autoGainDb, -6.0f, 6.0f));
+        target = remember (autoGainFactor, limitTo (autoGainDb, -6.0f, 6.0f), [] (float db) { return juce::Decibels::decibelsToGain (db); });
 
     setSmootherTarget (autoGainSmoother, target);
 }
@@ -614,8 +692,8 @@ void QuellionAudioProcessor::updateAutoGain (float inputRms, float filteredRms, 
 
         if (std::abs (t - autoGainDb) > 0.08f)
         {
-            const auto rate = static_cast<float> (std::max (currentSampleRate, 1.0));
-            autoGainDb += (t - autoGainDb) * (1.0f - std::exp (-static_cast<float> (numSamples) / rate / 0.85f));
+            updateBlockFractions (numSamples);
+            autoGainDb += (t - autoGainDb) * fractions.autoGainStep;
         }
     }
     else
@@ -630,14 +708,16 @@ void QuellionAudioProcessor::updateFocusGuide (float focusNeed, float inputPeak,
     const auto fs = static_cast<float> (std::max (currentSampleRate, 1.0));
     const auto dt = static_cast<float> (numSamples) / fs;
     const auto on = raw.focusGuide->load() > 0.5f;
+    updateBlockFractions (numSamples);
 
     if (inputPeak > 0.0008f)
     {
         const auto target = limit01 (focusNeed);
         guideQuietTime = 0.0f;
 
-        const auto tau = target > guideCentre ? 0.8f : 2.1f;
-        guideCentre = limit01 (guideCentre + (target - guideCentre) * (1.0f - std::exp (-dt / tau)));
+        // Time constant 0.8 s rising, 2.1 s falling.
+        const auto step = target > guideCentre ? fractions.guideRise : fractions.guideFall;
+        guideCentre = limit01 (guideCentre + (target - guideCentre) * step);
 
         const auto c = guideCentre;
         const auto low = limitTo (0.6f - 0.52f * c, 0.06f, 0.64f);
@@ -653,10 +733,10 @@ void QuellionAudioProcessor::updateFocusGuide (float focusNeed, float inputPeak,
         guideLow.exchange (low);
         guideHigh.exchange (top);
 
+        // Time constant 0.45 s fading in, 0.65 s fading out.
         const auto goal = on ? 1.0f : 0.0f;
-        const auto tau2 = on ? 0.45f : 0.65f;
         const auto amount = guideAmount.load();
-        guideAmount.exchange (limit01 (amount + (goal - amount) * (1.0f - std::exp (-dt / tau2))));
+        guideAmount.exchange (limit01 (amount + (goal - amount) * (on ? fractions.guideOn : fractions.guideOff)));
     }
     else
     {
@@ -665,7 +745,7 @@ void QuellionAudioProcessor::updateFocusGuide (float focusNeed, float inputPeak,
         if (guideQuietTime > 1.0f || ! on)
         {
             const auto amount = guideAmount.load();
-            guideAmount.exchange (limit01 (amount + (0.0f - amount) * (1.0f - std::exp (-dt / 0.65f))));
+            guideAmount.exchange (limit01 (amount + (0.0f - amount) * fractions.guideOff));
         }
     }
 }
@@ -716,50 +796,13 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     std::array<float, 6> levelSums {};
     std::array<float, 6> transientSums {};
     double inputEnergy = 0.0;
-    double filteredEnergy = 0.0;
     float inputPeak[2] = { 0.0f, 0.0f };
     float outputPeak[2] = { 0.0f, 0.0f };
-    float filteredPeak = 0.0f;
 
-    setSmootherTarget (inputGainSmoother, juce::Decibels::decibelsToGain (raw.inputGain->load()));
+    const auto inputGainDb = raw.inputGain->load();
+    setSmootherTarget (inputGainSmoother, remember (inputGainFactor, inputGainDb, [] (float db) { return juce::Decibels::decibelsToGain (db); }));
 
-    const auto processedAsFloat = static_cast<float> (processed);
-
-    // Input gain and analysis. The mono mix takes the samples before the gain, so the input gain
-    // moves the meters and the level but not the analysis.
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = inputGainSmoother.getNextValue();
-        auto mono = 0.0f;
-
-        for (int c = 0; c < processed; ++c)
-        {
-            // A non-finite input sample (or one the input gain overflows) is taken as silence
-            // before it reaches the analysis, the sums or the filters, so one bad sample costs
-            // one sample and poisons nothing. Finite input passes untouched.
-            const auto x = finiteOrZero (samples[c][i]);
-            const auto y = finiteOrZero (g * x);
-            samples[c][i] = y;
-            inputEnergy += static_cast<double> (y) * static_cast<double> (y);
-            inputPeak[c] = std::max (inputPeak[c], std::abs (y));
-            mono += x;
-        }
-
-        const auto a = std::tanh ((mono / processedAsFloat) * 1.5f);
-
-        for (size_t b = 0; b < 6; ++b)
-        {
-            const auto e = std::abs (analysisFilters[b].processSingleSampleRaw (a));
-            auto& fast = fastEnvelopes[b];
-            auto& slow = slowEnvelopes[b];
-            stepEnvelope (fast, e);
-            stepEnvelope (slow, e);
-
-            const auto s = slow.envelope;
-            levelSums[b] += s;
-            transientSums[b] += std::min (1.0f, std::max (0.0f, fast.envelope - s) / (s + 0.00001f));
-        }
-    }
+    analyseInput (samples, processed, n, inputEnergy, inputPeak, levelSums, transientSums);
 
     updateFocusMapFromBlock (levelSums, transientSums, n);
 
@@ -770,55 +813,62 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     updateAutoGainTarget();
 
-    // Filter pass, channel by channel, in the chain order 320, 520, 920, 2600, 4200 Hz.
-    const auto ramping = autoGainSmoother.isSmoothing();
-    const auto steadyGain = autoGainSmoother.getTargetValue();
+    // Filter pass: both channels' chains side by side, in the chain order 320, 520, 920, 2600,
+    // 4200 Hz.
+    // The filtered energy is summed channel by channel, sample by sample, in double: the sum's
+    // rounding feeds the auto-gain dead band, so its order is part of the result. The first
+    // channel is summed in the filter pass, the second one in the gain pass that follows.
+    double filteredEnergy = 0.0;
+    const auto filteredPeak = runFilterChains (samples, processed, n, filteredEnergy);
 
-    for (int c = 0; c < processed; ++c)
+    // The auto gain, one ramp value per frame shared by every channel, or the steady gain.
     {
-        auto* data = samples[c];
-        auto& f0 = dynamicFilters[(size_t) (chainOrder[0] * 2 + c)];
-        auto& f1 = dynamicFilters[(size_t) (chainOrder[1] * 2 + c)];
-        auto& f2 = dynamicFilters[(size_t) (chainOrder[2] * 2 + c)];
-        auto& f3 = dynamicFilters[(size_t) (chainOrder[3] * 2 + c)];
-        auto& f4 = dynamicFilters[(size_t) (chainOrder[4] * 2 + c)];
+        using namespace quellion::lanes;
+        constexpr int chunk = 256;
+        alignas (16) float ramp[chunk];
 
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += chunk)
         {
-            auto y = f0.processSingleSampleRaw (data[i]);
-            y = f1.processSingleSampleRaw (y);
-            y = f2.processSingleSampleRaw (y);
-            y = f3.processSingleSampleRaw (y);
-            y = f4.processSingleSampleRaw (y);
+            const auto m = std::min (chunk, n - start);
 
-            filteredEnergy += static_cast<double> (y) * static_cast<double> (y);
-            filteredPeak = std::max (filteredPeak, std::abs (y));
-
-            if (ramping)
-            {
-                data[i] = y; // the auto-gain ramp is applied per frame below
-            }
+            if (autoGainSmoother.isSmoothing())
+                for (int i = 0; i < m; ++i)
+                    ramp[i] = autoGainSmoother.getNextValue();
             else
-            {
-                const auto out = steadyGain * y;
-                data[i] = out;
-                outputPeak[c] = std::max (outputPeak[c], std::abs (out));
-            }
-        }
-    }
-
-    // While the auto-gain ramp runs, each frame draws one value and every channel gets it.
-    if (ramping)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto a = autoGainSmoother.getNextValue();
+                std::fill (ramp, ramp + m, autoGainSmoother.getTargetValue());
 
             for (int c = 0; c < processed; ++c)
             {
-                const auto out = a * samples[c][i];
-                samples[c][i] = out;
-                outputPeak[c] = std::max (outputPeak[c], std::abs (out));
+                auto* data = samples[c] + start;
+                auto peak = Float4 (0.0f);
+                int i = 0;
+
+                const auto sumsEnergy = c == 1;
+
+                for (; i + 4 <= m; i += 4)
+                {
+                    if (sumsEnergy)
+                        for (int j = i; j < i + 4; ++j)
+                            filteredEnergy += static_cast<double> (data[j]) * static_cast<double> (data[j]);
+
+                    const auto out = Float4::load_aligned (ramp + i) * Float4::load_unaligned (data + i);
+                    out.store_unaligned (data + i);
+                    peak = stdMax (peak, xsimd::abs (out));
+                }
+
+                auto p = outputPeak[c];
+
+                for (; i < m; ++i)
+                {
+                    if (sumsEnergy)
+                        filteredEnergy += static_cast<double> (data[i]) * static_cast<double> (data[i]);
+
+                    const auto out = ramp[i] * data[i];
+                    data[i] = out;
+                    p = std::max (p, std::abs (out));
+                }
+
+                outputPeak[c] = std::max (p, largestLane (peak));
             }
         }
     }
@@ -865,6 +915,290 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     readoutSerial.fetch_add (1);
 
     updateMeters (inputPeak[0], inputRight, outputPeak[0], outputRight);
+}
+
+void QuellionAudioProcessor::analyseInput (float* const* samples, int processed, int n, double& inputEnergy, float* inputPeak,
+                                           std::array<float, 6>& levelSums, std::array<float, 6>& transientSums)
+{
+    using namespace quellion::lanes;
+
+    // The bands' running state into their lanes; the sums start from zero.
+    for (size_t b = 0; b < 6; ++b)
+    {
+        analysisLanes.v1[b] = analysisFilters[b].v1;
+        analysisLanes.v2[b] = analysisFilters[b].v2;
+        analysisLanes.fast[b] = fastEnvelopes[b].envelope;
+        analysisLanes.slow[b] = slowEnvelopes[b].envelope;
+        analysisLanes.level[b] = 0.0f;
+        analysisLanes.transient[b] = 0.0f;
+    }
+
+    const auto processedAsFloat = static_cast<float> (processed);
+    const Float4 zero (0.0f);
+
+    Float4 peaks[2] = { zero, zero };
+
+    // Chunks of the block go through the passes in turn, so the scratch fits on the stack for
+    // any block length.
+    constexpr int chunk = 256;
+    alignas (16) float gains[chunk];
+    alignas (16) float mono[chunk];
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const auto m = std::min (chunk, n - start);
+
+        if (inputGainSmoother.isSmoothing())
+            for (int i = 0; i < m; ++i)
+                gains[i] = inputGainSmoother.getNextValue();
+        else
+            std::fill (gains, gains + m, inputGainSmoother.getTargetValue());
+
+        // Input gain. A non-finite input sample (or one the input gain overflows) is taken as
+        // silence before it reaches the analysis, the sums or the filters, so one bad sample
+        // costs one sample and poisons nothing. Finite input passes untouched. The mono mix takes
+        // the samples before the gain, so the input gain moves the meters and the level but not
+        // the analysis.
+        for (int c = 0; c < processed; ++c)
+        {
+            auto* data = samples[c] + start;
+            const auto first = c == 0;
+            int i = 0;
+
+            for (; i + 4 <= m; i += 4)
+            {
+                const auto x = finiteOrZero (Float4::load_unaligned (data + i));
+                const auto y = finiteOrZero (Float4::load_aligned (gains + i) * x);
+                y.store_unaligned (data + i);
+                peaks[c] = stdMax (peaks[c], xsimd::abs (y));
+                const auto sum = (first ? zero : Float4::load_aligned (mono + i)) + x;
+                sum.store_aligned (mono + i);
+            }
+
+            auto peak = inputPeak[c];
+
+            for (; i < m; ++i)
+            {
+                const auto x = finiteOrZero (data[i]);
+                const auto y = finiteOrZero (gains[i] * x);
+                data[i] = y;
+                peak = std::max (peak, std::abs (y));
+                mono[i] = (first ? 0.0f : mono[i]) + x;
+            }
+
+            inputPeak[c] = peak;
+        }
+
+        // The soft-clipped mono mix the analysis hears, for the whole chunk before the band loop.
+        for (int i = 0; i < m; ++i)
+            mono[i] = std::tanh ((mono[i] / processedAsFloat) * 1.5f);
+
+        // The bands, with the input energy summed beside them.
+        const auto* left = samples[0] + start;
+        const auto* right = processed > 1 ? samples[1] + start : nullptr;
+
+        if (wideAnalysisLanes)
+            runAnalysisLanesAvx (analysisLanes, mono, left, right, m, inputEnergy);
+        else
+            runAnalysisLanes (analysisLanes, mono, left, right, m, inputEnergy);
+    }
+
+    for (int c = 0; c < processed; ++c)
+        inputPeak[c] = std::max (inputPeak[c], largestLane (peaks[c]));
+
+    for (size_t b = 0; b < 6; ++b)
+    {
+        analysisFilters[b].v1 = analysisLanes.v1[b];
+        analysisFilters[b].v2 = analysisLanes.v2[b];
+        fastEnvelopes[b].envelope = analysisLanes.fast[b];
+        slowEnvelopes[b].envelope = analysisLanes.slow[b];
+        levelSums[b] = analysisLanes.level[b];
+        transientSums[b] = analysisLanes.transient[b];
+    }
+}
+
+float QuellionAudioProcessor::runFilterChains (float* const* samples, int processed, int n, double& filteredEnergy)
+{
+    using namespace quellion::lanes;
+
+    // A mono block runs the left lanes only: the right lanes see silence, and neither their
+    // output nor their state is kept.
+    const auto stereo = processed == 2;
+
+    // The ten filters as three vectors of lanes, the stages staggered in time: at step j the
+    // lanes of stage k take frame j - k, from what stage k - 1 gave at step j - 1. So every
+    // step moves each frame one stage on, and a frame leaves stage 4 four steps after it entered
+    // stage 0. Each lane still steps its own filter through the frames in order, exactly as the
+    // scalar chain does; only the interleaving in time differs.
+    BiquadCoefficients4 coefficients[3];
+    BiquadState4 state[3];
+
+    {
+        alignas (16) float v1[3][4] {}, v2[3][4] {};
+
+        for (size_t k = 0; k < 5; ++k)
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const auto& filter = dynamicFilters[(size_t) chainOrder[k] * 2 + c];
+                v1[k / 2][(k % 2) * 2 + c] = filter.v1;
+                v2[k / 2][(k % 2) * 2 + c] = filter.v2;
+            }
+
+        for (size_t g = 0; g < 3; ++g)
+        {
+            const auto* c = chainLanes[g];
+            coefficients[g] = { Float4::load_aligned (c[0]), Float4::load_aligned (c[1]), Float4::load_aligned (c[2]),
+                                Float4::load_aligned (c[3]), Float4::load_aligned (c[4]) };
+            state[g] = { Float4::load_aligned (v1[g]), Float4::load_aligned (v2[g]) };
+        }
+    }
+
+    const Float4 zero (0.0f);
+    Float4 out[3] = { zero, zero, zero };
+
+    // One step: the new frame (lanes 0 and 1) enters stage 0, every other stage takes the
+    // previous step's output of the stage before it. Returns stage 4's output (lanes 0 and 1).
+    const auto step = [&coefficients, &state, &out] (const Float4& frame)
+    {
+        const Float4 in[3] = { lowerPairs (frame, out[0]), lowerPairs (upperPair (out[0]), out[1]), upperPair (out[1]) };
+
+        for (size_t g = 0; g < 3; ++g)
+            out[g] = stepBiquads<chainSnapsToZero> (coefficients[g], state[g], in[g]);
+
+        return out[2];
+    };
+
+    // The first and last four steps of a block have stages without a frame: those lanes keep
+    // their state. Stage of each lane, per vector.
+    const Float4 laneStages[3] = { lowerPairs (Float4 (0.0f), Float4 (1.0f)), lowerPairs (Float4 (2.0f), Float4 (3.0f)), Float4 (4.0f) };
+    const Float4 frameCount (static_cast<float> (n));
+
+    const auto partialStep = [&] (int j, const Float4& frame)
+    {
+        const Float4 in[3] = { lowerPairs (frame, out[0]), lowerPairs (upperPair (out[0]), out[1]), upperPair (out[1]) };
+
+        const auto hasFrame = [j, n] (int stage) { return j - stage >= 0 && j - stage < n; };
+
+        for (size_t g = 0; g < 3; ++g)
+        {
+            // The vector's stages: 2g and 2g + 1 (the last vector has stage 4 alone). A vector
+            // with no frame in either stage is left as it is: the lanes that will read its
+            // output before it steps again have no frame either.
+            const auto first = hasFrame ((int) g * 2);
+            const auto second = g < 2 ? hasFrame ((int) g * 2 + 1) : first;
+
+            if (first && second)
+            {
+                out[g] = stepBiquads<chainSnapsToZero> (coefficients[g], state[g], in[g]);
+            }
+            else if (first || second)
+            {
+                const auto frameIndex = Float4 (static_cast<float> (j)) - laneStages[g];
+                const auto active = (frameIndex >= zero) & (frameIndex < frameCount);
+                const auto before = state[g];
+                out[g] = stepBiquads<chainSnapsToZero> (coefficients[g], state[g], in[g]);
+                state[g].v1 = xsimd::select (active, state[g].v1, before.v1);
+                state[g].v2 = xsimd::select (active, state[g].v2, before.v2);
+            }
+        }
+
+        return out[2];
+    };
+
+    auto* left = samples[0];
+    auto* right = samples[1];
+    auto peaks = zero;
+    auto edgePeak = 0.0f;
+    const auto frameAt = [stereo, left, right] (int j) { return pairLanes (left[j], stereo ? right[j] : 0.0f); };
+
+    // A frame out of stage 4: written back in place (its input was read four steps ago), its
+    // energy summed for the left channel in frame order.
+    const auto emit = [&] (int frame, const Float4& y)
+    {
+        alignas (16) float lane[4];
+        y.store_aligned (lane);
+        left[frame] = lane[0];
+        filteredEnergy += static_cast<double> (lane[0]) * static_cast<double> (lane[0]);
+        edgePeak = std::max (edgePeak, std::abs (lane[0]));
+
+        if (stereo)
+        {
+            right[frame] = lane[1];
+            edgePeak = std::max (edgePeak, std::abs (lane[1]));
+        }
+    };
+
+    int j = 0;
+
+    // Filling the stages.
+    for (; j < std::min (4, n); ++j)
+        partialStep (j, frameAt (j));
+
+    // Every stage busy, four frames at a time, interleaved into left/right pairs and back in
+    // registers: frames j..j+3 go in, frames j-4..j-1 come out.
+    for (; j + 4 <= n; j += 4)
+    {
+        const auto l = Float4::load_unaligned (left + j);
+        const auto r = stereo ? Float4::load_unaligned (right + j) : zero;
+        const auto frames01 = xsimd::zip_lo (l, r); // l0 r0 l1 r1
+        const auto frames23 = xsimd::zip_hi (l, r); // l2 r2 l3 r3
+
+        const auto y0 = step (frames01);
+        const auto y1 = step (upperPair (frames01));
+        const auto y2 = step (frames23);
+        const auto y3 = step (upperPair (frames23));
+
+        const auto out01 = lowerPairs (y0, y1);
+        const auto out23 = lowerPairs (y2, y3);
+        const auto even = xsimd::zip_lo (out01, out23); // l0 l2 r0 r2
+        const auto odd = xsimd::zip_hi (out01, out23);  // l1 l3 r1 r3
+        const auto leftFrames = xsimd::zip_lo (even, odd);
+        auto* leftOut = left + j - 4;
+        leftFrames.store_unaligned (leftOut);
+        peaks = stdMax (peaks, xsimd::abs (leftFrames));
+
+        if (stereo)
+        {
+            const auto rightFrames = xsimd::zip_hi (even, odd);
+            rightFrames.store_unaligned (right + j - 4);
+            peaks = stdMax (peaks, xsimd::abs (rightFrames));
+        }
+
+        for (int f = 0; f < 4; ++f)
+            filteredEnergy += static_cast<double> (leftOut[f]) * static_cast<double> (leftOut[f]);
+    }
+
+    for (; j < n; ++j)
+        emit (j - 4, step (frameAt (j)));
+
+    // Emptying the stages.
+    for (; j < n + 4; ++j)
+    {
+        const auto y = partialStep (j, zero);
+
+        if (j >= 4)
+            emit (j - 4, y);
+    }
+
+    {
+        alignas (16) float v1[3][4], v2[3][4];
+
+        for (size_t g = 0; g < 3; ++g)
+        {
+            state[g].v1.store_aligned (v1[g]);
+            state[g].v2.store_aligned (v2[g]);
+        }
+
+        for (size_t k = 0; k < 5; ++k)
+            for (size_t c = 0; c < (stereo ? 2u : 1u); ++c)
+            {
+                auto& filter = dynamicFilters[(size_t) chainOrder[k] * 2 + c];
+                filter.v1 = v1[k / 2][(k % 2) * 2 + c];
+                filter.v2 = v2[k / 2][(k % 2) * 2 + c];
+            }
+    }
+
+    return std::max (largestLane (peaks), edgePeak);
 }
 
 void QuellionAudioProcessor::recoverOverflowedChannel (float* data, int numSamples, int channel, float& peak)

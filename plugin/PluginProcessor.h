@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AnalysisLanes.h"
 #include "engine/Biquad.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -196,6 +197,18 @@ private:
     /** The "focus" parameter as a 0..1 fraction; a non-finite raw value counts as 0. */
     float readFocusFraction() const;
 
+    /** The block's sample loops: input gain, the input's peaks and energy, and the six analysis
+        bands with their envelopes, summed per band. */
+    void analyseInput (float* const* samples, int processed, int numSamples, double& inputEnergy, float* inputPeak,
+                       std::array<float, 6>& levelSums, std::array<float, 6>& transientSums);
+
+    /** The dynamic filter chains of both channels, in place; returns the largest magnitude and
+        adds the first channel's energy to filteredEnergy. */
+    float runFilterChains (float* const* samples, int processed, int numSamples, double& filteredEnergy);
+
+    /** Recomputes the block-length fractions when the block length or the rate changed. */
+    void updateBlockFractions (int numSamples);
+
     //==============================================================================
     // Engine state: touched only by the processing thread.
     std::array<Biquad, 6> analysisFilters;
@@ -232,6 +245,49 @@ private:
     };
 
     const RawParameters raw;
+
+    // Values the block-rate control computes from its inputs, kept with those inputs: an input
+    // that is bitwise the same gives bitwise the same value, so the work is skipped.
+    struct BlockFractions
+    {
+        int numSamples = -1;
+        double sampleRate = 0.0;
+        std::array<float, 2> followingKeep {}; // focus following off, on
+        float densityStep = 0.0f;
+        float autoGainStep = 0.0f;
+        float guideRise = 0.0f, guideFall = 0.0f, guideOn = 0.0f, guideOff = 0.0f;
+    };
+
+    struct CachedValue
+    {
+        float input = 0.0f, value = 0.0f;
+        bool valid = false;
+    };
+
+    struct CachedDesign
+    {
+        float gainDb = 0.0f, gainFactor = 0.0f;
+        double designFrequency = 0.0, sampleRate = 0.0;
+        bool gainValid = false, designValid = false;
+    };
+
+    // The analysis bands as the sample loop's vector lanes. Their constants are written where
+    // the designs are; their running state is copied in from the filters and envelopes above
+    // before each block's loop and back after it.
+    quellion::lanes::AnalysisLanes analysisLanes;
+
+    // Whether the analysis runs eight lanes wide (AVX) on this processor; both widths give the
+    // same results, bit for bit.
+    bool wideAnalysisLanes = quellion::lanes::avxLanesAvailable();
+
+    // The dynamic filters' coefficients as the chain's three vectors of lanes: chain stages 0
+    // and 1 in the first (left and right of stage 0 in lanes 0 and 1, of stage 1 in lanes 2
+    // and 3), stages 2 and 3 in the second, stage 4 in the third (lanes 2 and 3 zero).
+    alignas (16) float chainLanes[3][5][4] {};
+
+    BlockFractions fractions;
+    CachedValue inputGainFactor, autoGainFactor, shapedFocusFactor;
+    std::array<CachedDesign, 5> designCache {};
 
     static RawParameters lookUpRawParameters (juce::AudioProcessorValueTreeState&);
 

@@ -5,10 +5,11 @@
 /** One second-order section: the coefficients JUCE designs (juce::IIRCoefficients) and the two
     state values of its transposed direct form II.
 
-    The engine steps sixteen of these per sample. Kept here, inline and without the lock that
-    juce::IIRFilter takes around every redesign, the per-sample step compiles into the block loop
-    of its caller. The arithmetic is exactly juce::IIRFilter::processSingleSampleRaw's, including
-    its snap of tiny outputs to zero, so results are bit for bit the same. */
+    The engine holds its sixteen filters as these plain structs, without the lock that
+    juce::IIRFilter takes around every redesign. Its sample loops step them as vector lanes
+    (Lanes.h), copying the state in before a block and back after it; this scalar step is the
+    same arithmetic, exactly juce::IIRFilter::processSingleSampleRaw's including its snap of tiny
+    outputs to zero, so results are bit for bit the same either way. */
 struct Biquad
 {
     juce::IIRCoefficients coefficients;

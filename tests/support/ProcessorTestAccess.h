@@ -35,6 +35,7 @@ public:
     float& anchorFocus { processor.anchorFocus };
     float& anchorGuideCentre { processor.anchorGuideCentre };
     float& mixDensity { processor.mixDensity };
+    bool& wideAnalysisLanes { processor.wideAnalysisLanes };
 
     void updateStaticFilters() { processor.updateStaticFilters(); }
     void resetFocusMap() { processor.resetFocusMap(); }
