@@ -95,6 +95,13 @@ const editor::PanelArtwork& fullSizeArtwork()
     return artwork;
 }
 
+// What a window of the editor paints into at a display scale.
+juce::Image windowImage (float scale)
+{
+    return juce::Image (juce::Image::ARGB, juce::roundToInt (288.0f * scale), juce::roundToInt (615.0f * scale), true,
+                        juce::SoftwareImageType());
+}
+
 double threadCpuMilliseconds()
 {
     timespec t {};
@@ -104,8 +111,7 @@ double threadCpuMilliseconds()
 
 void editorPaint (benchmark::State& bench, Picture picture, Painter painterKind, float scale)
 {
-    juce::Image target (juce::Image::ARGB, juce::roundToInt (288.0f * scale), juce::roundToInt (615.0f * scale), true,
-                        juce::SoftwareImageType());
+    auto target = windowImage (scale);
     auto state = snapshots::withLayout (stateFor (picture));
     auto open = snapshots::openEditor();
     snapshots::applyState (open, state);
@@ -187,8 +193,7 @@ void registerPaintBenchmarks()
 // "dial" the focus and the guide ring move too (focus following).
 void editorFrame (benchmark::State& bench, bool dialMoves, float scale)
 {
-    juce::Image target (juce::Image::ARGB, juce::roundToInt (288.0f * scale), juce::roundToInt (615.0f * scale), true,
-                        juce::SoftwareImageType());
+    auto target = windowImage (scale);
     auto state = snapshots::withLayout (snapshots::strongHotState());
     auto open = snapshots::openEditor();
     snapshots::applyState (open, state);
@@ -252,8 +257,7 @@ void registerFrameBenchmarks()
 void editorOpen (benchmark::State& bench, bool cold, float scale)
 {
     QuellionAudioProcessor processor;
-    juce::Image target (juce::Image::ARGB, juce::roundToInt (288.0f * scale), juce::roundToInt (615.0f * scale), true,
-                        juce::SoftwareImageType());
+    auto target = windowImage (scale);
     std::optional<QuellionAudioProcessorEditor> editor;
 
     for (auto _ : bench)

@@ -834,7 +834,9 @@ TEST (Progress, BarsOnATerminal)
     ASSERT_EQ (unlockpt (master), 0);
     const std::string terminal = ptsname (master);
 
-    std::vector<std::string> arguments { QUELLION_RENDER_BINARY, (scratch / "in.wav").string(), "-o", (scratch / "out.wav").string(), "--block", "32" };
+    // One-sample blocks make the render slow enough (about half a second) for the bars to be
+    // redrawn a few times while it runs.
+    std::vector<std::string> arguments { QUELLION_RENDER_BINARY, (scratch / "in.wav").string(), "-o", (scratch / "out.wav").string(), "--block", "1" };
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back (argument.data());

@@ -530,7 +530,11 @@ int run (const Settings& settings)
 
     std::unique_ptr<ProgressDisplay> display;
     if (ProgressDisplay::terminalWanted())
+    {
+        // Shown from the start, so that even a render quicker than one refresh shows its bars.
         display = std::make_unique<ProgressDisplay> (progress, labels);
+        display->draw();
+    }
 
     size_t reported = 0;
     std::unique_lock<std::mutex> lock (mutex);
