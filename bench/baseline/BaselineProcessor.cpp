@@ -1,5 +1,7 @@
 #include "BaselineProcessor.h"
 
+#include "ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -246,7 +248,7 @@ void stepEnvelope (EnvelopeFollower& follower, float x) noexcept
 bool sameSmootherTarget (float a, float b) noexcept
 {
     if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
+        return exactlyEqual (a, b);
 
     const auto difference = std::abs (a - b);
     return difference <= std::numeric_limits<float>::min()
