@@ -103,28 +103,45 @@ void TruePeakMeter::add (const float* interleaved, std::size_t frames)
 void TruePeakMeter::interpolate (const float* samples, std::size_t count)
 {
     constexpr auto kept = (std::size_t) tapsPerPhase - 1;
-    float peaks[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
 
-    for (std::size_t i = 0; i < count; ++i)
+    // In stretches: one whose inputs (with the history they reach back into) cannot make a value
+    // above the highest so far is skipped, as whole blocks are in add().
+    constexpr std::size_t stretch = 32;
+
+    for (std::size_t start = 0; start < count; start += stretch)
     {
-        const auto* newest = samples + kept + i;
-        float sum[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-        for (int k = 0; k < tapsPerPhase; ++k)
-        {
-            const auto x = newest[-k];
-            const auto& h = taps[(size_t) k];
-            for (int p = 0; p < 4; ++p)
-                sum[p] += h[(size_t) p] * x;
-        }
-        for (int p = 0; p < 4; ++p)
-        {
-            const auto magnitude = std::abs (sum[p]);
-            peaks[p] = magnitude > peaks[p] ? magnitude : peaks[p];
-        }
-    }
+        const auto end = std::min (count, start + stretch);
 
-    for (const auto p : peaks)
-        highest = std::max (highest, p);
+        float inputPeak = 0.0f;
+        for (std::size_t j = start; j < end + kept; ++j)
+            inputPeak = std::max (inputPeak, std::abs (samples[j]));
+
+        if (inputPeak * bound <= highest)
+            continue;
+
+        float peaks[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+
+        for (std::size_t i = start; i < end; ++i)
+        {
+            const auto* newest = samples + kept + i;
+            float sum[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+            for (int k = 0; k < tapsPerPhase; ++k)
+            {
+                const auto x = newest[-k];
+                const auto& h = taps[(size_t) k];
+                for (int p = 0; p < 4; ++p)
+                    sum[p] += h[(size_t) p] * x;
+            }
+            for (int p = 0; p < 4; ++p)
+            {
+                const auto magnitude = std::abs (sum[p]);
+                peaks[p] = magnitude > peaks[p] ? magnitude : peaks[p];
+            }
+        }
+
+        for (const auto p : peaks)
+            highest = std::max (highest, p);
+    }
 }
 
 double TruePeakMeter::peakDb() const

@@ -4,10 +4,10 @@
 // interpolating filter (4x below 96 kHz, 2x below 192 kHz, as BS.1770 asks for), never less than
 // the highest sample.
 //
-// Most blocks of a long file cannot raise the maximum found so far: an interpolated value is at
-// most the filter's largest absolute phase sum times the largest input in its window. Such
-// blocks are skipped without changing the result, which keeps the meter far cheaper than the
-// engine it measures.
+// Most of a long file cannot raise the maximum found so far: an interpolated value is at most
+// the filter's largest absolute phase sum times the largest input in its window. Blocks, and
+// stretches of 32 samples within the others, that cannot are skipped without changing the
+// result, which keeps the meter cheaper than the engine it measures.
 
 #include <array>
 #include <cstddef>
