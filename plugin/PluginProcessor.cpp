@@ -28,15 +28,19 @@ float inputGainFromText (const juce::String& text)
     return text.getFloatValue();
 }
 
-/** A choice parameter offering a single choice. The framework's choice range runs from 0 to
-    (number of choices - 1) and normalises by dividing by that span, which for one choice is
-    0 / 0: hosts, attachments and generic editors would all see NaN. This one reports a span of
-    0..1 whose every conversion lands on index 0, its only choice, so no path yields NaN. The ID,
-    the choice text and the saved value (0) are those of an ordinary choice parameter. */
-class SingleChoiceParameter final : public juce::AudioParameterChoice
+/** A choice parameter offering a single choice. The framework's choice parameter needs two
+    choices at least: with one, its range runs from 0 to 0, every conversion divides by that span
+    (hosts, attachments and generic editors would see NaN), and Debug builds assert while
+    constructing it. This one shows hosts what a one-entry choice shows them (discrete, one step,
+    the choice's text, the value 0) over a range of 0..1 whose every conversion lands on 0, its
+    only choice. Its ID, its text and its saved value (0) are those of an ordinary choice. */
+class SingleChoiceParameter final : public juce::RangedAudioParameter
 {
 public:
-    using juce::AudioParameterChoice::AudioParameterChoice;
+    SingleChoiceParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, juce::String onlyChoiceText)
+        : RangedAudioParameter (parameterId, parameterName), choiceText (std::move (onlyChoiceText))
+    {
+    }
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return onlyChoice; }
 
@@ -44,11 +48,15 @@ private:
     float getValue() const override { return 0.0f; }
     void setValue (float) override {}
     float getDefaultValue() const override { return 0.0f; }
+    int getNumSteps() const override { return 1; }
+    bool isDiscrete() const override { return true; }
+    juce::String getText (float, int) const override { return choiceText; }
     float getValueForText (const juce::String&) const override { return 0.0f; }
 
     static float toOnlyChoice (float, float, float) noexcept { return 0.0f; }
 
     const juce::NormalisableRange<float> onlyChoice { 0.0f, 1.0f, toOnlyChoice, toOnlyChoice, toOnlyChoice };
+    const juce::String choiceText;
 };
 
 /** The value the framework will give a parameter from a saved PARAM element: the "value"
@@ -102,8 +110,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuellionAudioProcessor::crea
     layout.add (std::make_unique<AudioParameterChoice> (makeParameterId (ParamIDs::mode), "Mode",
                                                         StringArray { "Soft", "Balanced", "Strong" }, 1));
 
-    layout.add (std::make_unique<SingleChoiceParameter> (makeParameterId (ParamIDs::outputMode), "Output",
-                                                         StringArray { "Processed" }, 0));
+    layout.add (std::make_unique<SingleChoiceParameter> (makeParameterId (ParamIDs::outputMode), "Output", "Processed"));
 
     layout.add (std::make_unique<AudioParameterFloat> (makeParameterId (ParamIDs::inputGain), "Input Gain",
                                                        NormalisableRange<float> (-24.0f, 24.0f, 0.01f, 1.0f), 0.0f,

@@ -152,7 +152,7 @@ TEST_F (ProcessorShell, ParametersInHostOrderWithRangesAndDefaults)
 // setValueNotifyingHost) must get 0, its only choice, never 0 / 0.
 TEST_F (ProcessorShell, SingleChoiceOutputModeNeverYieldsNaN)
 {
-    auto* output = dynamic_cast<juce::AudioParameterChoice*> (processor->parameters.getParameter ("outputMode"));
+    auto* output = processor->parameters.getParameter ("outputMode");
     ASSERT_NE (output, nullptr);
 
     for (const auto v : { 0.0f, 1.0f, -5.0f, 3.0f, 0.5f })
@@ -166,8 +166,9 @@ TEST_F (ProcessorShell, SingleChoiceOutputModeNeverYieldsNaN)
     EXPECT_EQ (asHostSeesIt.getDefaultValue(), 0.0f);
     EXPECT_EQ (asHostSeesIt.getValueForText ("Processed"), 0.0f);
     EXPECT_EQ (asHostSeesIt.getText (0.7f, 100), "Processed");
-    EXPECT_EQ (output->getIndex(), 0);
-    EXPECT_EQ (output->getCurrentChoiceName(), "Processed");
+    EXPECT_TRUE (asHostSeesIt.isDiscrete());
+    EXPECT_EQ (asHostSeesIt.getNumSteps(), 1);
+    EXPECT_EQ (asHostSeesIt.getAllValueStrings(), juce::StringArray { "Processed" });
 
     struct Recorder final : juce::AudioProcessorParameter::Listener, juce::AudioProcessorValueTreeState::Listener
     {
