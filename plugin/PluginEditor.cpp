@@ -512,8 +512,8 @@ void QuellionAudioProcessorEditor::timerCallback()
 {
     // The painter has drawn the panel from its own scaled copies: the full-size faceplate can go
     // (juce::ImageCache lets go of it five seconds later).
-    if (! fullSizeArtworkReleased && panelPainter.hasBuiltPanel())
-        releaseFullSizeArtwork();
+    if (faceplateImage.isValid() && panelPainter.hasBuiltPanel())
+        faceplateImage = {};
 
     // 1. Freshness: the readouts are live on the tick that sees the counter move and two more.
     bool fresh = false;
@@ -637,14 +637,11 @@ juce::Image QuellionAudioProcessorEditor::fullSizeArtwork (quellion::editor::Art
             return faceplateImage;
     }
 
+    if (which == A::knob && knobImage.isValid())
+        return knobImage;
+
     // Decoded outside the image cache, so the copy goes as soon as the painter has scaled it.
     return quellion::editor::decodeEmbeddedArtwork (which);
-}
-
-void QuellionAudioProcessorEditor::releaseFullSizeArtwork()
-{
-    faceplateImage = {};
-    fullSizeArtworkReleased = true;
 }
 
 void QuellionAudioProcessorEditor::resized()

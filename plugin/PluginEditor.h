@@ -93,7 +93,6 @@ private:
     // What paint draws, read from the members; and where the painter gets the full-size artwork.
     quellion::editor::PanelState panelState() const;
     juce::Image fullSizeArtwork (quellion::editor::Artwork) const;
-    void releaseFullSizeArtwork();
 
     // Drops what the last closed editor left for a reopen, instead of a few seconds later.
     static void forgetClosedEditorPictures();
@@ -142,7 +141,6 @@ private:
     // the timer lets the full-size faceplate go.
     const bool faceplateLeftOut;
     quellion::editor::PanelPainter panelPainter;
-    bool fullSizeArtworkReleased = false;
 
     std::unique_ptr<FocusKnobLookAndFeel> focusKnobLookAndFeel;
 

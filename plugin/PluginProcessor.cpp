@@ -259,6 +259,20 @@ bool sameBits (T a, T b) noexcept
     return std::memcmp (&a, &b, sizeof (T)) == 0;
 }
 
+/** The sample loops work through a block in stretches of this many frames, with per-frame values
+    (gain ramps, the analysis input) computed for a whole stretch first. */
+constexpr int framesPerStretch = 256;
+
+/** The smoother's next `count` values, one per frame; its steady value when it is not ramping. */
+void fillRamp (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, float* ramp, int count) noexcept
+{
+    if (smoother.isSmoothing())
+        for (int i = 0; i < count; ++i)
+            ramp[i] = smoother.getNextValue();
+    else
+        std::fill (ramp, ramp + count, smoother.getTargetValue());
+}
+
 /** The cached value for this input, computed afresh only when the input's bits changed. */
 template <typename Cache, typename Compute>
 float remember (Cache& cache, float input, Compute&& compute)
@@ -831,18 +845,12 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // The auto gain, one ramp value per frame shared by every channel, or the steady gain.
     {
         using namespace quellion::lanes;
-        constexpr int chunk = 256;
-        alignas (16) float ramp[chunk];
+        alignas (16) float ramp[framesPerStretch];
 
-        for (int start = 0; start < n; start += chunk)
+        for (int start = 0; start < n; start += framesPerStretch)
         {
-            const auto m = std::min (chunk, n - start);
-
-            if (autoGainSmoother.isSmoothing())
-                for (int i = 0; i < m; ++i)
-                    ramp[i] = autoGainSmoother.getNextValue();
-            else
-                std::fill (ramp, ramp + m, autoGainSmoother.getTargetValue());
+            const auto m = std::min (framesPerStretch, n - start);
+            fillRamp (autoGainSmoother, ramp, m);
 
             for (int c = 0; c < processed; ++c)
             {
@@ -947,19 +955,13 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
 
     // Chunks of the block go through the passes in turn, so the scratch fits on the stack for
     // any block length.
-    constexpr int chunk = 256;
-    alignas (16) float gains[chunk];
-    alignas (16) float mono[chunk];
+    alignas (16) float gains[framesPerStretch];
+    alignas (16) float mono[framesPerStretch];
 
-    for (int start = 0; start < n; start += chunk)
+    for (int start = 0; start < n; start += framesPerStretch)
     {
-        const auto m = std::min (chunk, n - start);
-
-        if (inputGainSmoother.isSmoothing())
-            for (int i = 0; i < m; ++i)
-                gains[i] = inputGainSmoother.getNextValue();
-        else
-            std::fill (gains, gains + m, inputGainSmoother.getTargetValue());
+        const auto m = std::min (framesPerStretch, n - start);
+        fillRamp (inputGainSmoother, gains, m);
 
         // Input gain. A non-finite input sample (or one the input gain overflows) is taken as
         // silence before it reaches the analysis, the sums or the filters, so one bad sample
