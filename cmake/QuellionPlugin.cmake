@@ -32,7 +32,16 @@ juce_add_plugin(Quellion
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 target_sources(Quellion PRIVATE
+    # The processor as the host sees it, and its parameters.
     plugin/PluginProcessor.cpp
+    plugin/Parameters.cpp
+    # The focus engine: the processor's engine steps by subject, and the state they share.
+    plugin/engine/EngineState.cpp
+    plugin/engine/Lifecycle.cpp
+    plugin/engine/FilterDesign.cpp
+    plugin/engine/ControlLaw.cpp
+    plugin/engine/SampleLoops.cpp
+    plugin/engine/Recovery.cpp
     # The analysis bands' sample loop: four lanes everywhere, eight (AVX) where the processor has it.
     plugin/engine/AnalysisLanes.cpp
     plugin/engine/AnalysisLanesAvx.cpp

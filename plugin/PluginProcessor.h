@@ -1,52 +1,18 @@
 #pragma once
 
-#include "engine/AnalysisLanes.h"
-#include "engine/Biquad.h"
+#include "Parameters.h"
+#include "engine/EngineTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
-/** Host-visible parameter IDs, in the order the host sees them. */
-namespace ParamIDs
+namespace quellion::engine
 {
-inline constexpr const char* focus = "focus";
-inline constexpr const char* mode = "mode";
-inline constexpr const char* outputMode = "outputMode";
-inline constexpr const char* inputGain = "inputGain";
-inline constexpr const char* autoGain = "autoGain";
-inline constexpr const char* ecoMode = "ecoMode";
-inline constexpr const char* focusGuide = "focusGuide";
-inline constexpr const char* focusFollowing = "focusFollowing";
-} // namespace ParamIDs
-
-/** One-pole envelope follower state: separate coefficients for rising and falling input. */
-struct EnvelopeFollower
-{
-    float envelope = 0.0f;
-    float attackCoeff = 0.0f;
-    float releaseCoeff = 0.0f;
-};
-
-/** The engine's per-band picture of the last processed block. */
-struct FocusMapBand
-{
-    float level = 0.0f;
-    float transient = 0.0f;
-    float buildup = 0.0f;
-};
-
-/** The six constants that make up one processing mode. */
-struct ModeConfig
-{
-    float lowMidCutDb = 0.0f;
-    float presenceBoostDb = 0.0f;
-    float highBoostDb = 0.0f;
-    float midCutDb = 0.0f;
-    float buildupThreshold = 0.0f;
-    float brightnessTarget = 0.0f;
-};
+struct EngineState;
+}
 
 class QuellionAudioProcessor : public juce::AudioProcessor
 {
@@ -141,7 +107,9 @@ private:
 
     //==============================================================================
     // Engine steps. They run on the processing thread only (from prepareToPlay, reset and
-    // processBlock). Tests reach them, and the state below, through QuellionProcessorTestAccess.
+    // processBlock), and are defined under engine/ by subject: FilterDesign.cpp, ControlLaw.cpp,
+    // SampleLoops.cpp, Lifecycle.cpp and Recovery.cpp. Tests reach them, and the engine's state,
+    // through QuellionProcessorTestAccess.
 
     /** Designs the six analysis filters for currentSampleRate and clears their state. */
     void updateStaticFilters();
@@ -190,10 +158,6 @@ private:
         recovers the engine and still publishes the block as processed. */
     void silenceAfterNonFiniteBlock (juce::AudioBuffer<float>& buffer, int processed, int numSamples);
 
-    /** Sets a smoother's target unless it is the same target within one float epsilon
-        (relative) or the smallest normal float (absolute), so a running ramp is left alone. */
-    static void setSmootherTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, float newTarget);
-
     /** The "focus" parameter as a 0..1 fraction; a non-finite raw value counts as 0. */
     float readFocusFraction() const;
 
@@ -209,28 +173,14 @@ private:
     /** Recomputes the block-length fractions when the block length or the rate changed. */
     void updateBlockFractions (int numSamples);
 
-    //==============================================================================
-    // Engine state: touched only by the processing thread.
-    std::array<Biquad, 6> analysisFilters;
-    std::array<EnvelopeFollower, 6> fastEnvelopes {};
-    std::array<EnvelopeFollower, 6> slowEnvelopes {};
-    std::array<FocusMapBand, 6> focusMap {};
-    std::array<Biquad, 10> dynamicFilters; // band-major: band 0 ch 0, band 0 ch 1, band 1 ch 0, ...
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> autoGainSmoother { 0.0f };
-    double currentSampleRate = 44100.0;
+    /** The auto gain over the filtered block, one ramp value per frame for every channel; adds
+        the second channel's energy to filteredEnergy and raises outputPeak. */
+    void applyAutoGain (float* const* samples, int processed, int numSamples, double& filteredEnergy, float* outputPeak);
 
-    // Block-rate control state.
-    std::array<float, 5> dynamicGainsDb { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    float autoGainDb = 0.0f;
-    std::array<float, 5> dynamicFrequencies { 320.0f, 2600.0f, 4200.0f, 520.0f, 920.0f };
-    float guideCentre = 0.0f;
-    float guideQuietTime = 10.0f;
-    float followedFocus = 0.25f;
-    float lastFocusValue = 0.25f;
-    float anchorFocus = 0.25f;
-    float anchorGuideCentre = 0.5f;
-    float mixDensity = 0.0f;
+    //==============================================================================
+    // The engine's running state: touched only by the processing thread. Allocated once, with
+    // the processor.
+    const std::unique_ptr<quellion::engine::EngineState> engine;
 
     // The parameters' raw values, looked up once: the engine reads them every block.
     struct RawParameters
@@ -245,49 +195,6 @@ private:
     };
 
     const RawParameters raw;
-
-    // Values the block-rate control computes from its inputs, kept with those inputs: an input
-    // that is bitwise the same gives bitwise the same value, so the work is skipped.
-    struct BlockFractions
-    {
-        int numSamples = -1;
-        double sampleRate = 0.0;
-        std::array<float, 2> followingKeep {}; // focus following off, on
-        float densityStep = 0.0f;
-        float autoGainStep = 0.0f;
-        float guideRise = 0.0f, guideFall = 0.0f, guideOn = 0.0f, guideOff = 0.0f;
-    };
-
-    struct CachedValue
-    {
-        float input = 0.0f, value = 0.0f;
-        bool valid = false;
-    };
-
-    struct CachedDesign
-    {
-        float gainDb = 0.0f, gainFactor = 0.0f;
-        double designFrequency = 0.0, sampleRate = 0.0;
-        bool gainValid = false, designValid = false;
-    };
-
-    // The analysis bands as the sample loop's vector lanes. Their constants are written where
-    // the designs are; their running state is copied in from the filters and envelopes above
-    // before each block's loop and back after it.
-    quellion::lanes::AnalysisLanes analysisLanes;
-
-    // Whether the analysis runs eight lanes wide (AVX) on this processor; both widths give the
-    // same results, bit for bit.
-    bool wideAnalysisLanes = quellion::lanes::avxLanesAvailable();
-
-    // The dynamic filters' coefficients as the chain's three vectors of lanes: chain stages 0
-    // and 1 in the first (left and right of stage 0 in lanes 0 and 1, of stage 1 in lanes 2
-    // and 3), stages 2 and 3 in the second, stage 4 in the third (lanes 2 and 3 zero).
-    alignas (16) float chainLanes[3][5][4] {};
-
-    BlockFractions fractions;
-    CachedValue inputGainFactor, autoGainFactor, shapedFocusFactor;
-    std::array<CachedDesign, 5> designCache {};
 
     static RawParameters lookUpRawParameters (juce::AudioProcessorValueTreeState&);
 

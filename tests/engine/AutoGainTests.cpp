@@ -46,9 +46,9 @@ TEST (AutoGain, UpdateTable)
         SCOPED_TRACE (c.name);
         auto p = makePrepared (2, 48000.0);
         setRaw (*p, ParamIDs::autoGain, c.enabled ? 1.0f : 0.0f);
-        engine (*p).autoGainDb = c.start;
+        state (*p).autoGainDb = c.start;
         engine (*p).updateAutoGain (c.inputRms, c.filteredRms, c.inputPeak, c.filteredPeak, blockSize);
-        EXPECT_NEAR (engine (*p).autoGainDb, c.expected, 2.0e-5f);
+        EXPECT_NEAR (state (*p).autoGainDb, c.expected, 2.0e-5f);
     }
 }
 
@@ -58,19 +58,19 @@ TEST (AutoGain, ConvergesTowardThreeDecibelsAndAppliesThatGain)
     const auto down3 = dbToGain (-3.0f);
     for (int i = 0; i < 1000; ++i)
         engine (*p).updateAutoGain (0.5f, 0.5f * down3, 0.9f, 0.9f * down3, blockSize);
-    EXPECT_NEAR (engine (*p).autoGainDb, 3.0f, 0.081f); // it stops within the dead band
+    EXPECT_NEAR (state (*p).autoGainDb, 3.0f, 0.081f); // it stops within the dead band
 
     engine (*p).updateAutoGainTarget();
-    EXPECT_FLOAT_EQ (engine (*p).autoGainSmoother.getTargetValue(), juce::Decibels::decibelsToGain (engine (*p).autoGainDb));
+    EXPECT_FLOAT_EQ (state (*p).autoGainSmoother.getTargetValue(), juce::Decibels::decibelsToGain (state (*p).autoGainDb));
 
     // Beyond +-6 dB the applied target is limited.
-    engine (*p).autoGainDb = 9.0f;
+    state (*p).autoGainDb = 9.0f;
     engine (*p).updateAutoGainTarget();
-    EXPECT_FLOAT_EQ (engine (*p).autoGainSmoother.getTargetValue(), juce::Decibels::decibelsToGain (6.0f));
+    EXPECT_FLOAT_EQ (state (*p).autoGainSmoother.getTargetValue(), juce::Decibels::decibelsToGain (6.0f));
 
     setRaw (*p, ParamIDs::autoGain, 0.0f);
     engine (*p).updateAutoGainTarget();
-    EXPECT_EQ (engine (*p).autoGainSmoother.getTargetValue(), 1.0f);
+    EXPECT_EQ (state (*p).autoGainSmoother.getTargetValue(), 1.0f);
 }
 
 TEST (AutoGain, RampAdvancesOneStepPerFrameWhateverTheChannelCount)
@@ -79,14 +79,14 @@ TEST (AutoGain, RampAdvancesOneStepPerFrameWhateverTheChannelCount)
     {
         SCOPED_TRACE (channels);
         auto p = makePrepared (channels, 48000.0);
-        engine (*p).autoGainDb = 3.0f;
+        state (*p).autoGainDb = 3.0f;
         auto buffer = makeBlock (channels, blockSize, noise (0.2f));
         process (*p, buffer);
 
         // A 0.08 s ramp at 48 kHz is 3840 frames; one block of 512 frames covers 512 of them.
         const auto target = juce::Decibels::decibelsToGain (3.0f);
-        EXPECT_EQ (engine (*p).autoGainSmoother.getTargetValue(), target);
-        EXPECT_NEAR (engine (*p).autoGainSmoother.getCurrentValue(), 1.0f + (target - 1.0f) * 512.0f / 3840.0f, 5.0e-5f); // 512 float steps
+        EXPECT_EQ (state (*p).autoGainSmoother.getTargetValue(), target);
+        EXPECT_NEAR (state (*p).autoGainSmoother.getCurrentValue(), 1.0f + (target - 1.0f) * 512.0f / 3840.0f, 5.0e-5f); // 512 float steps
     }
 }
 
@@ -94,19 +94,19 @@ TEST (AutoGain, SwitchedOffRampsBackToUnity)
 {
     auto p = makePrepared (2, 48000.0);
     setRaw (*p, ParamIDs::autoGain, 0.0f);
-    engine (*p).autoGainDb = 3.0f;
+    state (*p).autoGainDb = 3.0f;
     const auto start = juce::Decibels::decibelsToGain (3.0f);
-    engine (*p).autoGainSmoother.setCurrentAndTargetValue (start);
+    state (*p).autoGainSmoother.setCurrentAndTargetValue (start);
 
     auto buffer = makeBlock (2, blockSize, noise (0.2f));
     process (*p, buffer);
-    EXPECT_EQ (engine (*p).autoGainSmoother.getTargetValue(), 1.0f);
-    EXPECT_NEAR (engine (*p).autoGainSmoother.getCurrentValue(), start + (1.0f - start) * 512.0f / 3840.0f, 5.0e-5f);
-    EXPECT_FLOAT_EQ (engine (*p).autoGainDb, 3.0f * 0.88f);
+    EXPECT_EQ (state (*p).autoGainSmoother.getTargetValue(), 1.0f);
+    EXPECT_NEAR (state (*p).autoGainSmoother.getCurrentValue(), start + (1.0f - start) * 512.0f / 3840.0f, 5.0e-5f);
+    EXPECT_FLOAT_EQ (state (*p).autoGainDb, 3.0f * 0.88f);
 
     run (*p, 2, blockSize, 7, noise (0.2f)); // 4096 frames in all: past the 3840-frame ramp
-    EXPECT_FALSE (engine (*p).autoGainSmoother.isSmoothing());
-    EXPECT_EQ (engine (*p).autoGainSmoother.getCurrentValue(), 1.0f);
+    EXPECT_FALSE (state (*p).autoGainSmoother.isSmoothing());
+    EXPECT_EQ (state (*p).autoGainSmoother.getCurrentValue(), 1.0f);
 }
 
 TEST (AutoGain, BothChannelsGetTheSameFactorAtEachFrame)
@@ -119,7 +119,7 @@ TEST (AutoGain, BothChannelsGetTheSameFactorAtEachFrame)
     {
         setRaw (*p, ParamIDs::focus, 100.0f);
         p->reset();
-        engine (*p).autoGainDb = 5.0f;
+        state (*p).autoGainDb = 5.0f;
     }
 
     const auto input = sine (0.4f, 300.0);
@@ -131,7 +131,7 @@ TEST (AutoGain, BothChannelsGetTheSameFactorAtEachFrame)
         process (*mono, m);
         if (block == 0)
         {
-            ASSERT_TRUE (engine (*stereo).autoGainSmoother.isSmoothing());
+            ASSERT_TRUE (state (*stereo).autoGainSmoother.isSmoothing());
         }
         for (int i = 0; i < 300; ++i)
         {

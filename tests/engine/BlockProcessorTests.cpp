@@ -14,9 +14,9 @@ void expectSameMap (const QuellionAudioProcessor& a, const QuellionAudioProcesso
 {
     for (size_t band = 0; band < 6; ++band)
     {
-        EXPECT_EQ (engine (a).focusMap[band].level, engine (b).focusMap[band].level) << band;
-        EXPECT_EQ (engine (a).focusMap[band].transient, engine (b).focusMap[band].transient) << band;
-        EXPECT_EQ (engine (a).focusMap[band].buildup, engine (b).focusMap[band].buildup) << band;
+        EXPECT_EQ (state (a).focusMap[band].level, state (b).focusMap[band].level) << band;
+        EXPECT_EQ (state (a).focusMap[band].transient, state (b).focusMap[band].transient) << band;
+        EXPECT_EQ (state (a).focusMap[band].buildup, state (b).focusMap[band].buildup) << band;
     }
 }
 
@@ -69,11 +69,11 @@ TEST (BlockProcessor, OneSampleBlockAnalysesTheSaturatedMix)
     EXPECT_NEAR (a, 0.9051f, 1.0e-4f);
     for (size_t b = 0; b < 6; ++b)
     {
-        const auto e = std::abs (engine (*p).analysisFilters[b].getCoefficients().coefficients[0] * a);
-        const auto slow = (1.0f - engine (*p).slowEnvelopes[b].attackCoeff) * e;
-        const auto fast = (1.0f - engine (*p).fastEnvelopes[b].attackCoeff) * e;
-        EXPECT_FLOAT_EQ (engine (*p).focusMap[b].level, slow) << b;
-        EXPECT_FLOAT_EQ (engine (*p).focusMap[b].transient, limit01 (std::min (1.0f, (fast - slow) / (slow + 0.00001f)) * 7.5f)) << b;
+        const auto e = std::abs (state (*p).analysisFilters()[b].getCoefficients().coefficients[0] * a);
+        const auto slow = (1.0f - state (*p).slowEnvelopes()[b].attackCoeff) * e;
+        const auto fast = (1.0f - state (*p).fastEnvelopes()[b].attackCoeff) * e;
+        EXPECT_FLOAT_EQ (state (*p).focusMap[b].level, slow) << b;
+        EXPECT_FLOAT_EQ (state (*p).focusMap[b].transient, limit01 (std::min (1.0f, (fast - slow) / (slow + 0.00001f)) * 7.5f)) << b;
     }
     EXPECT_EQ (p->readoutSerial.load(), 1);
     EXPECT_EQ (p->inputLevelLeft.load(), 1.0f);
@@ -82,18 +82,18 @@ TEST (BlockProcessor, OneSampleBlockAnalysesTheSaturatedMix)
 TEST (BlockProcessor, StereoSilence)
 {
     auto p = makePrepared (2, 48000.0);
-    engine (*p).autoGainDb = 2.0f;
-    const auto quietBefore = engine (*p).guideQuietTime;
+    state (*p).autoGainDb = 2.0f;
+    const auto quietBefore = state (*p).guideQuietTime;
     auto buffer = makeBlock (2, blockSize, silence());
     process (*p, buffer);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < blockSize; ++i)
             ASSERT_EQ (buffer.getSample (c, i), 0.0f);
-    for (const auto& band : engine (*p).focusMap)
+    for (const auto& band : state (*p).focusMap)
         EXPECT_EQ (band.level + band.transient + band.buildup, 0.0f);
-    EXPECT_FLOAT_EQ (engine (*p).autoGainDb, 2.0f * 0.88f);
-    EXPECT_NEAR (engine (*p).guideQuietTime - quietBefore, 512.0f / 48000.0f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (state (*p).autoGainDb, 2.0f * 0.88f);
+    EXPECT_NEAR (state (*p).guideQuietTime - quietBefore, 512.0f / 48000.0f, 1.0e-6f);
     EXPECT_EQ (p->readoutSerial.load(), 1);
     EXPECT_EQ (p->inputLevelLeft.load(), 0.0f);
     EXPECT_EQ (p->outputLevelRight.load(), 0.0f);
@@ -105,15 +105,15 @@ TEST (BlockProcessor, EmptyBlockChangesNothing)
     run (*p, 2, blockSize, 5, music());
     const auto serial = p->readoutSerial.load();
     const auto level = p->inputLevelLeft.load();
-    const auto gains = engine (*p).dynamicGainsDb;
-    const auto followed = engine (*p).followedFocus;
+    const auto gains = state (*p).dynamicGainsDb;
+    const auto followed = state (*p).followedFocus;
 
     juce::AudioBuffer<float> empty (2, 0);
     process (*p, empty);
     EXPECT_EQ (p->readoutSerial.load(), serial);
     EXPECT_EQ (p->inputLevelLeft.load(), level);
-    EXPECT_EQ (engine (*p).dynamicGainsDb, gains);
-    EXPECT_EQ (engine (*p).followedFocus, followed);
+    EXPECT_EQ (state (*p).dynamicGainsDb, gains);
+    EXPECT_EQ (state (*p).followedFocus, followed);
 }
 
 TEST (BlockProcessor, InputGainMovesTheMetersButNotTheAnalysis)
@@ -201,14 +201,14 @@ TEST (BlockProcessor, ProcessingChangesABuildUpHeavyMix)
     };
     run (*p, 2, blockSize, 400, input);
 
-    EXPECT_LT (engine (*p).dynamicGainsDb[0], -1.0f);
-    EXPECT_LE (engine (*p).dynamicGainsDb[0], 0.0f);
-    EXPECT_LE (engine (*p).dynamicGainsDb[3], 0.0f);
-    EXPECT_LE (engine (*p).dynamicGainsDb[4], 0.0f);
-    EXPECT_GE (engine (*p).dynamicGainsDb[1], 0.0f);
+    EXPECT_LT (state (*p).dynamicGainsDb[0], -1.0f);
+    EXPECT_LE (state (*p).dynamicGainsDb[0], 0.0f);
+    EXPECT_LE (state (*p).dynamicGainsDb[3], 0.0f);
+    EXPECT_LE (state (*p).dynamicGainsDb[4], 0.0f);
+    EXPECT_GE (state (*p).dynamicGainsDb[1], 0.0f);
     EXPECT_GT (p->guideAmount.load(), 0.9f);
-    EXPECT_GE (engine (*p).autoGainDb, -6.0f);
-    EXPECT_LE (engine (*p).autoGainDb, 6.0f);
+    EXPECT_GE (state (*p).autoGainDb, -6.0f);
+    EXPECT_LE (state (*p).autoGainDb, 6.0f);
 }
 
 //==============================================================================
@@ -257,9 +257,9 @@ TEST (BlockProcessor, NonFiniteInputSamplesCountAsSilence)
                 for (int i = 0; i < blockSize; ++i)
                     ASSERT_EQ (bad.getSample (ch, i), zero.getSample (ch, i)) << "block " << block;
 
-            EXPECT_EQ (engine (*p).followedFocus, engine (*twin).followedFocus);
-            EXPECT_EQ (engine (*p).autoGainDb, engine (*twin).autoGainDb);
-            EXPECT_EQ (engine (*p).dynamicGainsDb, engine (*twin).dynamicGainsDb);
+            EXPECT_EQ (state (*p).followedFocus, state (*twin).followedFocus);
+            EXPECT_EQ (state (*p).autoGainDb, state (*twin).autoGainDb);
+            EXPECT_EQ (state (*p).dynamicGainsDb, state (*twin).dynamicGainsDb);
             EXPECT_EQ (p->guideAmount.load(), twin->guideAmount.load());
             EXPECT_EQ (p->inputLevelLeft.load(), twin->inputLevelLeft.load());
 
@@ -279,7 +279,7 @@ TEST (BlockProcessor, FilterOverflowSilencesOnlyTheOverflowedSamples)
     // non-finite become silence, the filters start afresh, and the block-rate state goes on.
     auto p = makePrepared (2, 48000.0);
     run (*p, 2, blockSize, 30, music());
-    const auto focusBefore = engine (*p).followedFocus;
+    const auto focusBefore = state (*p).followedFocus;
     const auto guideBefore = p->guideAmount.load();
 
     auto bad = makeBlock (2, blockSize, music(), 30 * blockSize);
@@ -294,9 +294,9 @@ TEST (BlockProcessor, FilterOverflowSilencesOnlyTheOverflowedSamples)
 
     EXPECT_GT (bad.getMagnitude (1, 0, blockSize), 0.01f) << "the right channel did not overflow and is passed on";
     EXPECT_EQ (p->readoutSerial.load(), serial + 1);
-    EXPECT_NEAR (engine (*p).followedFocus, focusBefore, 0.01f);
+    EXPECT_NEAR (state (*p).followedFocus, focusBefore, 0.01f);
     EXPECT_GE (p->guideAmount.load(), guideBefore * 0.9f) << "the guide ring must not be reset";
-    for (auto& filter : engine (*p).dynamicFilters)
+    for (auto& filter : state (*p).dynamicFilters())
         EXPECT_TRUE (filter.hasFiniteState());
 
     const auto out = run (*p, 2, blockSize, 10, music());

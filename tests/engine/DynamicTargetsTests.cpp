@@ -18,7 +18,7 @@ struct SilenceCase
 void setMap (QuellionAudioProcessor& p, std::array<float, 6> level, std::array<float, 6> transient, std::array<float, 6> buildup)
 {
     for (size_t b = 0; b < 6; ++b)
-        engine (p).focusMap[b] = { level[b], transient[b], buildup[b] };
+        state (p).focusMap[b] = { level[b], transient[b], buildup[b] };
 }
 } // namespace
 
@@ -37,15 +37,15 @@ TEST (DynamicTargets, SilenceInEachMode)
 
         const auto need = engine (*p).updateDynamicTargets (profile, 1.0f, 1.0f, blockSize);
         EXPECT_NEAR (need, c.focusNeed, 1.0e-4f);
-        EXPECT_EQ (engine (*p).mixDensity, 0.0f);
-        EXPECT_FLOAT_EQ (engine (*p).dynamicGainsDb[1], c.presenceBoostDb * c.brightnessDrive * 0.14f);
+        EXPECT_EQ (state (*p).mixDensity, 0.0f);
+        EXPECT_FLOAT_EQ (state (*p).dynamicGainsDb[1], c.presenceBoostDb * c.brightnessDrive * 0.14f);
         for (size_t k : { 0u, 2u, 3u, 4u })
-            EXPECT_EQ (engine (*p).dynamicGainsDb[k], 0.0f) << k;
-        EXPECT_EQ (engine (*p).dynamicFrequencies, bases);
+            EXPECT_EQ (state (*p).dynamicGainsDb[k], 0.0f) << k;
+        EXPECT_EQ (state (*p).dynamicFrequencies, bases);
 
         for (int i = 0; i < 300; ++i)
             engine (*p).updateDynamicTargets (profile, 1.0f, 1.0f, blockSize);
-        EXPECT_NEAR (engine (*p).dynamicGainsDb[1], c.presenceBoostDb * c.brightnessDrive, 1.0e-5f);
+        EXPECT_NEAR (state (*p).dynamicGainsDb[1], c.presenceBoostDb * c.brightnessDrive, 1.0e-5f);
     }
 
     // The same through the whole block path: silence at Focus 100 in Soft.
@@ -54,24 +54,24 @@ TEST (DynamicTargets, SilenceInEachMode)
     setRaw (*p, ParamIDs::focus, 100.0f);
     p->reset();
     run (*p, 2, blockSize, 300, silence());
-    EXPECT_NEAR (engine (*p).dynamicGainsDb[1], 0.5225f, 1.0e-5f);
-    EXPECT_EQ (engine (*p).dynamicGainsDb[0], 0.0f);
+    EXPECT_NEAR (state (*p).dynamicGainsDb[1], 0.5225f, 1.0e-5f);
+    EXPECT_EQ (state (*p).dynamicGainsDb[0], 0.0f);
 }
 
 TEST (DynamicTargets, FocusZeroDecaysEveryGainByItsFactor)
 {
     auto p = makePrepared (2, 48000.0);
     setMap (*p, { 0.3f, 0.4f, 0.2f, 0.05f, 0.02f, 0.01f }, { 0.1f, 0.2f, 0.3f, 0.6f, 0.4f, 0.2f }, { 0, 0.9f, 0.8f, 0.3f, 0.1f, 0.1f });
-    engine (*p).dynamicGainsDb = { -1.0f, 1.0f, 1.0f, -1.0f, -1.0f };
+    state (*p).dynamicGainsDb = { -1.0f, 1.0f, 1.0f, -1.0f, -1.0f };
 
     engine (*p).updateDynamicTargets (p->getModeConfig(), 0.0f, 1.0f, blockSize);
     const std::array<float, 5> decayed { -0.82f, 0.86f, 0.8f, -0.92f, -0.92f };
     for (size_t k = 0; k < 5; ++k)
-        EXPECT_FLOAT_EQ (engine (*p).dynamicGainsDb[k], decayed[k]) << k;
+        EXPECT_FLOAT_EQ (state (*p).dynamicGainsDb[k], decayed[k]) << k;
 
     // The frequencies still follow the centroids while following is on.
-    EXPECT_NE (engine (*p).dynamicFrequencies[0], 320.0f);
-    EXPECT_NE (engine (*p).dynamicFrequencies[1], 2600.0f);
+    EXPECT_NE (state (*p).dynamicFrequencies[0], 320.0f);
+    EXPECT_NE (state (*p).dynamicFrequencies[1], 2600.0f);
 }
 
 TEST (DynamicTargets, FrequenciesReturnToTheirBasesWhenNotFollowing)
@@ -79,10 +79,10 @@ TEST (DynamicTargets, FrequenciesReturnToTheirBasesWhenNotFollowing)
     auto p = makePrepared (2, 48000.0);
     setMap (*p, { 0.3f, 0.4f, 0.2f, 0.05f, 0.02f, 0.01f }, { 0.1f, 0.2f, 0.3f, 0.6f, 0.4f, 0.2f }, { 0, 0.9f, 0.8f, 0.3f, 0.1f, 0.1f });
     const std::array<float, 5> start { 400.0f, 3000.0f, 5000.0f, 600.0f, 1100.0f };
-    engine (*p).dynamicFrequencies = start;
+    state (*p).dynamicFrequencies = start;
     engine (*p).updateDynamicTargets (p->getModeConfig(), 1.0f, 0.0f, blockSize);
     for (size_t k = 0; k < 5; ++k)
-        EXPECT_FLOAT_EQ (engine (*p).dynamicFrequencies[k], start[k] + (bases[k] - start[k]) * 0.055f) << k;
+        EXPECT_FLOAT_EQ (state (*p).dynamicFrequencies[k], start[k] + (bases[k] - start[k]) * 0.055f) << k;
 }
 
 TEST (DynamicTargets, CentroidsFollowTheMapAndFallBackToBases)
@@ -92,17 +92,17 @@ TEST (DynamicTargets, CentroidsFollowTheMapAndFallBackToBases)
     setMap (*p, { 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0 }, { 0, 1.0f, 0, 0, 0, 0 });
     engine (*p).updateDynamicTargets (p->getModeConfig(), 0.5f, 1.0f, blockSize);
 
-    EXPECT_FLOAT_EQ (engine (*p).dynamicFrequencies[0], 320.0f + (300.0f - 320.0f) * 0.055f);
-    EXPECT_FLOAT_EQ (engine (*p).dynamicFrequencies[3], 520.0f + (470.0f - 520.0f) * 0.055f);
-    EXPECT_EQ (engine (*p).dynamicFrequencies[1], 2600.0f); // all weights 0: the base
-    EXPECT_EQ (engine (*p).dynamicFrequencies[2], 4200.0f);
-    EXPECT_EQ (engine (*p).dynamicFrequencies[4], 920.0f);
+    EXPECT_FLOAT_EQ (state (*p).dynamicFrequencies[0], 320.0f + (300.0f - 320.0f) * 0.055f);
+    EXPECT_FLOAT_EQ (state (*p).dynamicFrequencies[3], 520.0f + (470.0f - 520.0f) * 0.055f);
+    EXPECT_EQ (state (*p).dynamicFrequencies[1], 2600.0f); // all weights 0: the base
+    EXPECT_EQ (state (*p).dynamicFrequencies[2], 4200.0f);
+    EXPECT_EQ (state (*p).dynamicFrequencies[4], 920.0f);
 
     // The designs handed to the filters are this block's gains and frequencies.
-    const auto expected = juce::IIRCoefficients::makePeakFilter (48000.0, (double) engine (*p).dynamicFrequencies[0], 0.65,
-                                                                 juce::Decibels::decibelsToGain (engine (*p).dynamicGainsDb[0]));
+    const auto expected = juce::IIRCoefficients::makePeakFilter (48000.0, (double) state (*p).dynamicFrequencies[0], 0.65,
+                                                                 juce::Decibels::decibelsToGain (state (*p).dynamicGainsDb[0]));
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (engine (*p).dynamicFilters[0].getCoefficients().coefficients[i], expected.coefficients[i]);
+        EXPECT_EQ (state (*p).dynamicFilters()[0].getCoefficients().coefficients[i], expected.coefficients[i]);
 }
 
 TEST (DynamicTargets, LowMidCutThresholds)
@@ -126,7 +126,7 @@ TEST (DynamicTargets, LowMidCutThresholds)
         setMap (*p, { 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0 }, { 0, c.buildup, c.buildup, c.buildup, 0, 0 });
         const auto profile = p->getModeConfig();
         engine (*p).updateDynamicTargets (profile, 0.8f, 1.0f, blockSize);
-        EXPECT_NEAR (engine (*p).dynamicGainsDb[0], -profile.lowMidCutDb * 0.8f * c.depthFraction * 0.18f, 1.0e-5f);
+        EXPECT_NEAR (state (*p).dynamicGainsDb[0], -profile.lowMidCutDb * 0.8f * c.depthFraction * 0.18f, 1.0e-5f);
     }
 }
 
@@ -148,7 +148,7 @@ TEST (DynamicTargets, PresenceBoostNeedsDullUpperBands)
         // H = 0.2 L4 here and K = 0.55 H, so P = 1 - 0.16 K.
         const auto H = 0.2f * c.upperLevel;
         const auto P = std::max (0.84f, 1.0f - 0.16f * 0.55f * H);
-        EXPECT_NEAR (engine (*p).dynamicGainsDb[1], 1.1f * c.drive * P * 0.14f, 1.0e-5f);
+        EXPECT_NEAR (state (*p).dynamicGainsDb[1], 1.1f * c.drive * P * 0.14f, 1.0e-5f);
     }
 }
 
@@ -158,11 +158,11 @@ TEST (DynamicTargets, HighBoostFromUpperTransientsAndDensity)
     // Transients at 2600 Hz only: A = 0.45, Q = 0.45 with H = K = 0.
     setMap (*p, { 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 1.0f, 0, 0 }, { 0, 0, 0, 0, 0, 0 });
     engine (*p).updateDynamicTargets (p->getModeConfig(), 1.0f, 1.0f, blockSize);
-    EXPECT_NEAR (engine (*p).dynamicGainsDb[2], 1.55f * 0.45f * 0.2f, 1.0e-6f);
+    EXPECT_NEAR (state (*p).dynamicGainsDb[2], 1.55f * 0.45f * 0.2f, 1.0e-6f);
 
     // Every level at 1: the density input is 0.62865 and moves in with a 1.5 s time constant.
     auto q = makePrepared (2, 48000.0);
     setMap (*q, { 1, 1, 1, 1, 1, 1 }, { 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0 });
     engine (*q).updateDynamicTargets (q->getModeConfig(), 1.0f, 1.0f, blockSize);
-    EXPECT_NEAR (engine (*q).mixDensity, 0.62865f * (1.0f - std::exp (-512.0f / 48000.0f / 1.5f)), 1.0e-6f);
+    EXPECT_NEAR (state (*q).mixDensity, 0.62865f * (1.0f - std::exp (-512.0f / 48000.0f / 1.5f)), 1.0e-6f);
 }

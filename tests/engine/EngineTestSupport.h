@@ -20,6 +20,7 @@ using quellion_test::makePrepared;
 using quellion_test::raw;
 using quellion_test::setRaw;
 using quellion_test::engine;
+using quellion_test::state;
 
 /** Fills a buffer from a generator taking (channel, sample index from the start of the stream). */
 using Generator = std::function<float (int channel, long long index)>;

@@ -10,7 +10,7 @@ constexpr std::array<float, 5> baseFrequencies { 320.0f, 2600.0f, 4200.0f, 520.0
 
 juce::IIRCoefficients dynamicDesign (const QuellionAudioProcessor& p, int band, int channel)
 {
-    return engine (p).dynamicFilters[(size_t) (band * 2 + channel)].getCoefficients();
+    return state (p).dynamicFilters()[(size_t) (band * 2 + channel)].getCoefficients();
 }
 
 void expectSameCoefficients (const juce::IIRCoefficients& a, const juce::IIRCoefficients& b)
@@ -118,19 +118,19 @@ TEST (FilterBank, AnalysisBandsAt48k)
 
     for (size_t b = 0; b < 5; ++b)
     {
-        const auto c = engine (*p).analysisFilters[b].getCoefficients();
+        const auto c = state (*p).analysisFilters()[b].getCoefficients();
         EXPECT_NEAR (responseDb (c, centres[b], 48000.0), 0.0, 1.0e-4) << "band-pass " << centres[b];
         EXPECT_LT (responseDb (c, centres[b] * 4.0, 48000.0), -6.0);
         EXPECT_LT (responseDb (c, centres[b] / 4.0, 48000.0), -6.0);
     }
 
-    const auto highPass = engine (*p).analysisFilters[5].getCoefficients();
+    const auto highPass = state (*p).analysisFilters()[5].getCoefficients();
     EXPECT_NEAR (responseDb (highPass, 8000.0, 48000.0), -3.0103, 1.0e-3);
     EXPECT_LT (responseDb (highPass, 2000.0, 48000.0), -20.0);
     EXPECT_NEAR (responseDb (highPass, 20000.0, 48000.0), 0.0, 0.1);
 
     // Exactly the framework's designs for this rate.
-    expectSameCoefficients (engine (*p).analysisFilters[2].getCoefficients(), juce::IIRCoefficients::makeBandPass (48000.0, 900.0, 0.75));
+    expectSameCoefficients (state (*p).analysisFilters()[2].getCoefficients(), juce::IIRCoefficients::makeBandPass (48000.0, 900.0, 0.75));
     expectSameCoefficients (highPass, juce::IIRCoefficients::makeHighPass (48000.0, 8000.0));
 }
 
@@ -158,8 +158,8 @@ TEST (FilterBank, SameArgumentsTwiceDoNotDisturbARunningSignal)
         auto bufferA = makeBlock (1, 256, input, block * 256);
         auto bufferB = makeBlock (1, 256, input, block * 256);
         process (*a, bufferA);
-        engine (*b).updateDynamicFilters (engine (*b).dynamicGainsDb[0], engine (*b).dynamicGainsDb[1], engine (*b).dynamicGainsDb[2], engine (*b).dynamicGainsDb[3], engine (*b).dynamicGainsDb[4],
-                                 engine (*b).dynamicFrequencies[0], engine (*b).dynamicFrequencies[1], engine (*b).dynamicFrequencies[2], engine (*b).dynamicFrequencies[3], engine (*b).dynamicFrequencies[4]);
+        engine (*b).updateDynamicFilters (state (*b).dynamicGainsDb[0], state (*b).dynamicGainsDb[1], state (*b).dynamicGainsDb[2], state (*b).dynamicGainsDb[3], state (*b).dynamicGainsDb[4],
+                                 state (*b).dynamicFrequencies[0], state (*b).dynamicFrequencies[1], state (*b).dynamicFrequencies[2], state (*b).dynamicFrequencies[3], state (*b).dynamicFrequencies[4]);
         process (*b, bufferB);
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (bufferA.getSample (0, i), bufferB.getSample (0, i)) << "block " << block << " sample " << i;
@@ -177,19 +177,19 @@ TEST (FilterBank, DesignsStayStableAtLowSampleRates)
         auto p = makePrepared (2, rate);
         engine (*p).updateDynamicFilters (-3.0f, 2.0f, 2.5f, -2.0f, -1.5f, 680.0f, 4800.0f, 7200.0f, 760.0f, 1450.0f);
 
-        for (auto& filter : engine (*p).analysisFilters)
+        for (auto& filter : state (*p).analysisFilters())
         {
             EXPECT_TRUE (allFinite (filter.getCoefficients()));
             EXPECT_TRUE (isStable (filter.getCoefficients()));
         }
-        for (auto& filter : engine (*p).dynamicFilters)
+        for (auto& filter : state (*p).dynamicFilters())
         {
             EXPECT_TRUE (allFinite (filter.getCoefficients()));
             EXPECT_TRUE (isStable (filter.getCoefficients()));
         }
 
         if (8000.0 < 0.5 * rate)
-            expectSameCoefficients (engine (*p).analysisFilters[5].getCoefficients(), juce::IIRCoefficients::makeHighPass (rate, 8000.0));
+            expectSameCoefficients (state (*p).analysisFilters()[5].getCoefficients(), juce::IIRCoefficients::makeHighPass (rate, 8000.0));
         if (7200.0 < 0.5 * rate)
             expectSameCoefficients (dynamicDesign (*p, 2, 0),
                                     juce::IIRCoefficients::makePeakFilter (rate, 7200.0, 0.9, juce::Decibels::decibelsToGain (2.5f)));
@@ -206,7 +206,7 @@ TEST (FilterBank, LimitedDesignSitsBelowNyquist)
     // At 16 kHz the 8 kHz high-pass would sit exactly on Nyquist; at 12 kHz the 7.2 kHz upper
     // limit of the 4200 Hz band lies beyond it.
     auto p = makePrepared (2, 16000.0);
-    expectSameCoefficients (engine (*p).analysisFilters[5].getCoefficients(), juce::IIRCoefficients::makeHighPass (16000.0, 0.49 * 16000.0));
+    expectSameCoefficients (state (*p).analysisFilters()[5].getCoefficients(), juce::IIRCoefficients::makeHighPass (16000.0, 0.49 * 16000.0));
 
     auto q = makePrepared (2, 12000.0);
     engine (*q).updateDynamicFilters (0, 0, 2.0f, 0, 0, 320, 2600, 7200, 520, 920);
@@ -223,7 +223,7 @@ TEST (FilterBank, GainAtTheDecibelFloorNeverGivesNaNCoefficients)
     auto p = makePrepared (2, 48000.0);
     engine (*p).updateDynamicFilters (-100.0f, -200.0f, std::numeric_limits<float>::quiet_NaN(), -99.0f, 0.0f,
                              std::numeric_limits<float>::quiet_NaN(), 2600, 4200, 520, 920);
-    for (auto& filter : engine (*p).dynamicFilters)
+    for (auto& filter : state (*p).dynamicFilters())
     {
         EXPECT_TRUE (allFinite (filter.getCoefficients()));
         EXPECT_TRUE (isStable (filter.getCoefficients()));

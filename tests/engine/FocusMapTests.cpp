@@ -42,9 +42,9 @@ TEST (FocusMap, ExampleTable)
         engine (p).updateFocusMapFromBlock (c.levelSums, c.transientSums, c.numSamples);
         for (size_t b = 0; b < 6; ++b)
         {
-            EXPECT_FLOAT_EQ (engine (p).focusMap[b].level, c.level[b]) << "band " << b;
-            EXPECT_NEAR (engine (p).focusMap[b].transient, c.transient[b], 1.0e-6f) << "band " << b;
-            EXPECT_NEAR (engine (p).focusMap[b].buildup, c.buildup[b], 1.0e-6f) << "band " << b;
+            EXPECT_FLOAT_EQ (state (p).focusMap[b].level, c.level[b]) << "band " << b;
+            EXPECT_NEAR (state (p).focusMap[b].transient, c.transient[b], 1.0e-6f) << "band " << b;
+            EXPECT_NEAR (state (p).focusMap[b].buildup, c.buildup[b], 1.0e-6f) << "band " << b;
         }
     }
 }
@@ -56,20 +56,20 @@ TEST (FocusMap, BuildupFollowsTheNeighbourShares)
     engine (p).updateFocusMapFromBlock ({ 1, 1, 1, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0 }, 1);
     const auto total = 0.000001f + 1.0f + 1.0f + 1.0f;
     const auto s = 1.0f / total;
-    EXPECT_FLOAT_EQ (engine (p).focusMap[1].buildup, limit01 ((s + s) * (1.0f - 0.0f) * 6.0f));
+    EXPECT_FLOAT_EQ (state (p).focusMap[1].buildup, limit01 ((s + s) * (1.0f - 0.0f) * 6.0f));
     // Band 2: s = 1/3, m = (1/3 + 0) / 2 = 1/6; |s - m| = 1/6 > 1/8, so the product is negative.
-    EXPECT_EQ (engine (p).focusMap[2].buildup, 0.0f);
+    EXPECT_EQ (state (p).focusMap[2].buildup, 0.0f);
     // Band 0 compares with band 1 alone, band 5 with band 4 alone.
-    EXPECT_FLOAT_EQ (engine (p).focusMap[0].buildup, 1.0f);
-    EXPECT_EQ (engine (p).focusMap[5].buildup, 0.0f);
+    EXPECT_FLOAT_EQ (state (p).focusMap[0].buildup, 1.0f);
+    EXPECT_EQ (state (p).focusMap[5].buildup, 0.0f);
 
     // Partial buildup: band 1 with share 0.1 against a neighbour mean of 0.2 gives
     // (0.3)(1 - 0.8)(6) = 0.36; band 2 with 0.2 against 0.15 gives (0.35)(0.6)(6) = 1.26, limited to 1.
     engine (p).updateFocusMapFromBlock ({ 0.2f, 0.1f, 0.2f, 0.2f, 0.1f, 0.2f }, { 0, 0, 0, 0, 0, 0 }, 1);
-    EXPECT_NEAR (engine (p).focusMap[1].buildup, 0.36f, 1.0e-4f);
-    EXPECT_EQ (engine (p).focusMap[2].buildup, 1.0f);
+    EXPECT_NEAR (state (p).focusMap[1].buildup, 0.36f, 1.0e-4f);
+    EXPECT_EQ (state (p).focusMap[2].buildup, 1.0f);
 
     engine (p).resetFocusMap();
-    for (const auto& band : engine (p).focusMap)
+    for (const auto& band : state (p).focusMap)
         EXPECT_EQ (band.level + band.transient + band.buildup, 0.0f);
 }

@@ -30,9 +30,9 @@ TEST (FocusGuide, SettledRangeTable)
     {
         SCOPED_TRACE (c.centre);
         auto p = makePrepared (2, 48000.0);
-        engine (*p).guideCentre = c.centre;
+        state (*p).guideCentre = c.centre;
         engine (*p).updateFocusGuide (c.centre, loud, block10ms); // need equal to the centre: it stays put
-        EXPECT_EQ (engine (*p).guideCentre, c.centre);
+        EXPECT_EQ (state (*p).guideCentre, c.centre);
         EXPECT_NEAR (p->guideLow.load(), c.low, 1.0e-6f);
         EXPECT_NEAR (p->guideHigh.load(), c.top, 1.0e-6f);
     }
@@ -47,24 +47,24 @@ TEST (FocusGuide, SilenceFromTheStartPublishesNothingButTheAmount)
     EXPECT_EQ (p->guideLow.load(), 0.15f);
     EXPECT_EQ (p->guideHigh.load(), 0.7f);
     EXPECT_EQ (p->guideAmount.load(), 0.0f);
-    EXPECT_EQ (engine (*p).guideCentre, 0.0f);
-    EXPECT_NEAR (engine (*p).guideQuietTime, 14.0f, 1.0e-3f);
+    EXPECT_EQ (state (*p).guideCentre, 0.0f);
+    EXPECT_NEAR (state (*p).guideQuietTime, 14.0f, 1.0e-3f);
 }
 
 TEST (FocusGuide, CentreRisesWithPointEightSecondsAndFallsWithTwoPointOne)
 {
     auto p = makePrepared (2, 48000.0);
     runGuide (*p, 1.0f, loud, 0.8f);
-    EXPECT_NEAR (engine (*p).guideCentre, 1.0f - std::exp (-1.0f), 2.0e-4f);
+    EXPECT_NEAR (state (*p).guideCentre, 1.0f - std::exp (-1.0f), 2.0e-4f);
 
     runGuide (*p, 1.0f, loud, 20.0f);
-    EXPECT_NEAR (engine (*p).guideCentre, 1.0f, 1.0e-5f);
+    EXPECT_NEAR (state (*p).guideCentre, 1.0f, 1.0e-5f);
     EXPECT_NEAR (p->guideLow.load(), 0.08f, 1.0e-5f);
     EXPECT_NEAR (p->guideHigh.load(), 0.675f, 1.0e-5f);
 
-    const auto start = engine (*p).guideCentre;
+    const auto start = state (*p).guideCentre;
     runGuide (*p, 0.0f, loud, 2.1f);
-    EXPECT_NEAR (engine (*p).guideCentre, start * std::exp (-1.0f), 2.0e-4f);
+    EXPECT_NEAR (state (*p).guideCentre, start * std::exp (-1.0f), 2.0e-4f);
     runGuide (*p, 0.0f, loud, 40.0f);
     EXPECT_NEAR (p->guideLow.load(), 0.6f, 1.0e-4f);
     EXPECT_NEAR (p->guideHigh.load(), 0.8895f, 1.0e-4f);
@@ -92,9 +92,9 @@ TEST (FocusGuide, VisibilityFadesInHoldsThenFadesOut)
     EXPECT_EQ (p->guideHigh.load(), high);
 
     // The block's duration is its length over the rate.
-    const auto before = engine (*p).guideQuietTime;
+    const auto before = state (*p).guideQuietTime;
     engine (*p).updateFocusGuide (0.0f, 0.0f, 512);
-    EXPECT_NEAR (engine (*p).guideQuietTime - before, 0.0106667f, 1.0e-6f);
+    EXPECT_NEAR (state (*p).guideQuietTime - before, 0.0106667f, 1.0e-6f);
 }
 
 TEST (FocusGuide, SwitchedOffFadesOutWithAudioAndAtOnceInQuiet)

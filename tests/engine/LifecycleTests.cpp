@@ -18,9 +18,9 @@ TEST (EngineLifecycle, ConstructionPublishesStartingReadouts)
     EXPECT_EQ (p.outputLevelLeft.load(), 0.0f);
     EXPECT_EQ (p.outputLevelRight.load(), 0.0f);
     EXPECT_EQ (p.readoutSerial.load(), 0);
-    EXPECT_EQ (engine (p).anchorGuideCentre, 0.5f);
-    EXPECT_EQ (engine (p).guideQuietTime, 10.0f);
-    EXPECT_EQ (engine (p).currentSampleRate, 44100.0);
+    EXPECT_EQ (state (p).anchorGuideCentre, 0.5f);
+    EXPECT_EQ (state (p).guideQuietTime, 10.0f);
+    EXPECT_EQ (state (p).currentSampleRate, 44100.0);
 }
 
 TEST (EngineLifecycle, PrepareSetsEnvelopeCoefficientsForTheRate)
@@ -29,21 +29,21 @@ TEST (EngineLifecycle, PrepareSetsEnvelopeCoefficientsForTheRate)
 
     for (size_t b = 0; b < 6; ++b)
     {
-        EXPECT_NEAR (engine (*p).fastEnvelopes[b].attackCoeff, 0.98621f, 1.0e-5f);
-        EXPECT_NEAR (engine (*p).fastEnvelopes[b].releaseCoeff, 0.99940f, 1.0e-5f);
-        EXPECT_EQ (engine (*p).fastEnvelopes[b].attackCoeff, std::exp (-1.0f / (0.0015f * 48000.0f)));
-        EXPECT_EQ (engine (*p).slowEnvelopes[b].attackCoeff, std::exp (-1.0f / (0.018f * 48000.0f)));
-        EXPECT_EQ (engine (*p).slowEnvelopes[b].releaseCoeff, std::exp (-1.0f / (0.26f * 48000.0f)));
+        EXPECT_NEAR (state (*p).fastEnvelopes()[b].attackCoeff, 0.98621f, 1.0e-5f);
+        EXPECT_NEAR (state (*p).fastEnvelopes()[b].releaseCoeff, 0.99940f, 1.0e-5f);
+        EXPECT_EQ (state (*p).fastEnvelopes()[b].attackCoeff, std::exp (-1.0f / (0.0015f * 48000.0f)));
+        EXPECT_EQ (state (*p).slowEnvelopes()[b].attackCoeff, std::exp (-1.0f / (0.018f * 48000.0f)));
+        EXPECT_EQ (state (*p).slowEnvelopes()[b].releaseCoeff, std::exp (-1.0f / (0.26f * 48000.0f)));
     }
 
     // A second prepare at another rate leaves coefficients for that rate only.
     p->prepareToPlay (96000.0, 0);
-    EXPECT_EQ (engine (*p).currentSampleRate, 96000.0);
+    EXPECT_EQ (state (*p).currentSampleRate, 96000.0);
     for (size_t b = 0; b < 6; ++b)
     {
-        EXPECT_EQ (engine (*p).fastEnvelopes[b].attackCoeff, std::exp (-1.0f / (0.0015f * 96000.0f)));
-        EXPECT_EQ (engine (*p).fastEnvelopes[b].releaseCoeff, std::exp (-1.0f / (0.035f * 96000.0f)));
-        EXPECT_EQ (engine (*p).fastEnvelopes[b].envelope, 0.0f);
+        EXPECT_EQ (state (*p).fastEnvelopes()[b].attackCoeff, std::exp (-1.0f / (0.0015f * 96000.0f)));
+        EXPECT_EQ (state (*p).fastEnvelopes()[b].releaseCoeff, std::exp (-1.0f / (0.035f * 96000.0f)));
+        EXPECT_EQ (state (*p).fastEnvelopes()[b].envelope, 0.0f);
     }
 }
 
@@ -54,10 +54,10 @@ TEST (EngineLifecycle, PrepareStartsInputGainWithoutRampAndAutoGainAtUnity)
     setRaw (p, ParamIDs::focus, 0.0f); // flat filters, so the output shows the gain alone
     p.prepareToPlay (48000.0, -5); // a block size of 0 or less is as good as any
 
-    EXPECT_FALSE (engine (p).inputGainSmoother.isSmoothing());
-    EXPECT_FALSE (engine (p).autoGainSmoother.isSmoothing());
-    EXPECT_EQ (engine (p).autoGainSmoother.getCurrentValue(), 1.0f);
-    EXPECT_EQ (engine (p).autoGainDb, 0.0f);
+    EXPECT_FALSE (state (p).inputGainSmoother.isSmoothing());
+    EXPECT_FALSE (state (p).autoGainSmoother.isSmoothing());
+    EXPECT_EQ (state (p).autoGainSmoother.getCurrentValue(), 1.0f);
+    EXPECT_EQ (state (p).autoGainDb, 0.0f);
 
     auto buffer = makeBlock (2, 1, [] (int, long long) { return 0.5f; });
     process (p, buffer);
@@ -73,27 +73,27 @@ TEST (EngineLifecycle, ResetClearsBlockRateStateAndRepublishes)
     const auto serial = p->readoutSerial.load();
 
     setRaw (*p, ParamIDs::focus, 0.0f);
-    const auto envelopeBefore = engine (*p).slowEnvelopes[2].envelope;
+    const auto envelopeBefore = state (*p).slowEnvelopes()[2].envelope;
     p->reset();
 
     EXPECT_EQ (p->followedFocusPercent.load(), 0.0f);
-    EXPECT_EQ (engine (*p).followedFocus, 0.0f);
-    EXPECT_EQ (engine (*p).lastFocusValue, 0.0f);
-    EXPECT_EQ (engine (*p).anchorFocus, 0.0f);
-    EXPECT_EQ (engine (*p).anchorGuideCentre, 0.425f);
-    EXPECT_EQ (engine (*p).mixDensity, 0.0f);
-    EXPECT_EQ (engine (*p).guideCentre, 0.0f);
-    EXPECT_EQ (engine (*p).guideQuietTime, 10.0f);
+    EXPECT_EQ (state (*p).followedFocus, 0.0f);
+    EXPECT_EQ (state (*p).lastFocusValue, 0.0f);
+    EXPECT_EQ (state (*p).anchorFocus, 0.0f);
+    EXPECT_EQ (state (*p).anchorGuideCentre, 0.425f);
+    EXPECT_EQ (state (*p).mixDensity, 0.0f);
+    EXPECT_EQ (state (*p).guideCentre, 0.0f);
+    EXPECT_EQ (state (*p).guideQuietTime, 10.0f);
     EXPECT_EQ (p->guideLow.load(), 0.15f);
     EXPECT_EQ (p->guideHigh.load(), 0.7f);
     EXPECT_EQ (p->guideAmount.load(), 0.0f);
     EXPECT_EQ (p->inputLevelLeft.load(), 0.0f);
     EXPECT_EQ (p->outputLevelRight.load(), 0.0f);
-    EXPECT_EQ (engine (*p).autoGainDb, 0.0f);
+    EXPECT_EQ (state (*p).autoGainDb, 0.0f);
     for (size_t k = 0; k < 5; ++k)
-        EXPECT_EQ (engine (*p).dynamicGainsDb[k], 0.0f);
-    EXPECT_EQ (engine (*p).dynamicFrequencies, (std::array<float, 5> { 320.0f, 2600.0f, 4200.0f, 520.0f, 920.0f }));
-    for (const auto& band : engine (*p).focusMap)
+        EXPECT_EQ (state (*p).dynamicGainsDb[k], 0.0f);
+    EXPECT_EQ (state (*p).dynamicFrequencies, (std::array<float, 5> { 320.0f, 2600.0f, 4200.0f, 520.0f, 920.0f }));
+    for (const auto& band : state (*p).focusMap)
     {
         EXPECT_EQ (band.level, 0.0f);
         EXPECT_EQ (band.transient, 0.0f);
@@ -102,18 +102,18 @@ TEST (EngineLifecycle, ResetClearsBlockRateStateAndRepublishes)
 
     // Left alone: the counter, the envelopes and the rate.
     EXPECT_EQ (p->readoutSerial.load(), serial);
-    EXPECT_EQ (engine (*p).slowEnvelopes[2].envelope, envelopeBefore);
-    EXPECT_EQ (engine (*p).currentSampleRate, 48000.0);
+    EXPECT_EQ (state (*p).slowEnvelopes()[2].envelope, envelopeBefore);
+    EXPECT_EQ (state (*p).currentSampleRate, 48000.0);
 }
 
 TEST (EngineLifecycle, ReleaseResourcesChangesNothing)
 {
     auto p = makePrepared();
     run (*p, 2, 256, 10, noise (0.3f));
-    const auto gains = engine (*p).dynamicGainsDb;
+    const auto gains = state (*p).dynamicGainsDb;
     const auto serial = p->readoutSerial.load();
     p->releaseResources();
-    EXPECT_EQ (engine (*p).dynamicGainsDb, gains);
+    EXPECT_EQ (state (*p).dynamicGainsDb, gains);
     EXPECT_EQ (p->readoutSerial.load(), serial);
 }
 
@@ -177,11 +177,11 @@ TEST (SmootherSemantics, TargetComparisonTable)
         Smoother s;
         s.reset (100);
         s.setCurrentAndTargetValue (c.start);
-        QuellionProcessorTestAccess::setSmootherTarget (s, c.firstTarget);
+        quellion::engine::setSmootherTarget (s, c.firstTarget);
         for (int i = 0; i < 40; ++i)
             s.getNextValue();
         const auto midRamp = s.getCurrentValue();
-        QuellionProcessorTestAccess::setSmootherTarget (s, c.secondTarget);
+        quellion::engine::setSmootherTarget (s, c.secondTarget);
 
         // A restarted ramp needs another 100 steps from here; the original one ends after 60.
         for (int i = 0; i < 60; ++i)
@@ -195,9 +195,9 @@ TEST (SmootherSemantics, RampLengthsAndEndPoints)
 {
     auto p = makePrepared (2, 44100.0);
     // floor(0.02 * 44100) = 882 and floor(0.08 * 44100) = 3528 steps.
-    auto& s = engine (*p).inputGainSmoother;
+    auto& s = state (*p).inputGainSmoother;
     s.setCurrentAndTargetValue (0.0f);
-    QuellionProcessorTestAccess::setSmootherTarget (s, 1.0f);
+    quellion::engine::setSmootherTarget (s, 1.0f);
     float last = 0.0f;
     for (int i = 0; i < 881; ++i)
         last = s.getNextValue();
@@ -207,8 +207,8 @@ TEST (SmootherSemantics, RampLengthsAndEndPoints)
     EXPECT_FALSE (s.isSmoothing());
     EXPECT_EQ (s.getNextValue(), 1.0f);
 
-    auto& a = engine (*p).autoGainSmoother;
-    QuellionProcessorTestAccess::setSmootherTarget (a, 2.0f);
+    auto& a = state (*p).autoGainSmoother;
+    quellion::engine::setSmootherTarget (a, 2.0f);
     for (int i = 0; i < 3527; ++i)
         a.getNextValue();
     EXPECT_TRUE (a.isSmoothing());
@@ -217,7 +217,7 @@ TEST (SmootherSemantics, RampLengthsAndEndPoints)
     // With a ramp length of 0 a new target is taken at once.
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> instant;
     instant.reset (0);
-    QuellionProcessorTestAccess::setSmootherTarget (instant, 0.3f);
+    quellion::engine::setSmootherTarget (instant, 0.3f);
     EXPECT_EQ (instant.getCurrentValue(), 0.3f);
     EXPECT_FALSE (instant.isSmoothing());
 }

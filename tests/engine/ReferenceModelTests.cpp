@@ -65,7 +65,7 @@ void runScenario (const Scenario& s)
     auto p = makePrepared (s.channels, s.sampleRate);
 
     if (s.fourLanes)
-        engine (*p).wideAnalysisLanes = false;
+        state (*p).wideAnalysisLanes = false;
     reference::Engine model;
     model.prepare (s.sampleRate, readParams (*p));
 

@@ -1,9 +1,13 @@
 #pragma once
 
-// The tests' one way into the processor's engine: its private state and step functions. The
-// processor names this class its friend; nothing outside the tests uses it.
+// The tests' one way into the processor's engine: its running state and its step functions.
+// The processor names this class its friend; nothing outside the tests uses it.
+//
+//   state (p).focusMap[2].buildup          the engine's state, read or set
+//   engine (p).updateMeters (a, b, c, d)    one engine step, run on its own
 
 #include "PluginProcessor.h"
+#include "engine/EngineState.h"
 
 #include <array>
 
@@ -15,27 +19,7 @@ public:
 
     explicit QuellionProcessorTestAccess (Processor& p) : processor (p) {}
 
-    Processor& processor;
-
-    decltype (Processor::analysisFilters)& analysisFilters { processor.analysisFilters };
-    decltype (Processor::fastEnvelopes)& fastEnvelopes { processor.fastEnvelopes };
-    decltype (Processor::slowEnvelopes)& slowEnvelopes { processor.slowEnvelopes };
-    decltype (Processor::focusMap)& focusMap { processor.focusMap };
-    decltype (Processor::dynamicFilters)& dynamicFilters { processor.dynamicFilters };
-    decltype (Processor::inputGainSmoother)& inputGainSmoother { processor.inputGainSmoother };
-    decltype (Processor::autoGainSmoother)& autoGainSmoother { processor.autoGainSmoother };
-    double& currentSampleRate { processor.currentSampleRate };
-    decltype (Processor::dynamicGainsDb)& dynamicGainsDb { processor.dynamicGainsDb };
-    float& autoGainDb { processor.autoGainDb };
-    decltype (Processor::dynamicFrequencies)& dynamicFrequencies { processor.dynamicFrequencies };
-    float& guideCentre { processor.guideCentre };
-    float& guideQuietTime { processor.guideQuietTime };
-    float& followedFocus { processor.followedFocus };
-    float& lastFocusValue { processor.lastFocusValue };
-    float& anchorFocus { processor.anchorFocus };
-    float& anchorGuideCentre { processor.anchorGuideCentre };
-    float& mixDensity { processor.mixDensity };
-    bool& wideAnalysisLanes { processor.wideAnalysisLanes };
+    static quellion::engine::EngineState& state (Processor& p) { return *p.engine; }
 
     void updateStaticFilters() { processor.updateStaticFilters(); }
     void resetFocusMap() { processor.resetFocusMap(); }
@@ -67,14 +51,21 @@ public:
     void updateFocusGuide (float focusNeed, float inputPeak, int numSamples) { processor.updateFocusGuide (focusNeed, inputPeak, numSamples); }
     void updateMeters (float inputLeft, float inputRight, float outputLeft, float outputRight) { processor.updateMeters (inputLeft, inputRight, outputLeft, outputRight); }
 
-    template <typename Smoother> static void setSmootherTarget (Smoother& smoother, float target) { Processor::setSmootherTarget (smoother, target); }
+private:
+    Processor& processor;
 };
 
 namespace quellion_test
 {
-/** The engine of a processor, for tests: engine (p).focusMap, engine (p).updateMeters (...). */
+/** A processor's engine steps, for tests: engine (p).updateMeters (...). */
 inline QuellionProcessorTestAccess engine (QuellionAudioProcessor& p) { return QuellionProcessorTestAccess { p }; }
 
+/** A processor's engine state, for tests: state (p).focusMap. */
+inline quellion::engine::EngineState& state (QuellionAudioProcessor& p) { return QuellionProcessorTestAccess::state (p); }
+
 /** Read-only use from tests that hold a const processor. */
-inline QuellionProcessorTestAccess engine (const QuellionAudioProcessor& p) { return QuellionProcessorTestAccess { const_cast<QuellionAudioProcessor&> (p) }; }
+inline const quellion::engine::EngineState& state (const QuellionAudioProcessor& p)
+{
+    return QuellionProcessorTestAccess::state (const_cast<QuellionAudioProcessor&> (p));
+}
 } // namespace quellion_test
