@@ -37,6 +37,10 @@ inline constexpr std::array<double, dynamicCount> qualities { 0.65, 0.85, 0.9, 0
 /** The band index at each position of a channel's filter chain: 320, 520, 920, 2600, 4200 Hz. */
 inline constexpr std::array<std::size_t, dynamicCount> chainOrder { 0, 3, 4, 1, 2 };
 
+/** Band indices from the lowest base frequency to the highest, for tables and plots: the
+    chain's own order. */
+inline constexpr const auto& lowToHigh = chainOrder;
+
 /** The position in the chain of the band with this index. */
 constexpr std::size_t chainPosition (std::size_t band) noexcept
 {

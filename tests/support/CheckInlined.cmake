@@ -1,5 +1,6 @@
-# Fails when the block processor in the built plug-in still calls the per-sample filter step
-# out of line. Usage: cmake -DBINARY=<plug-in library> -P CheckInlined.cmake
+# Fails when the built plug-in steps its filters or envelopes out of line: the per-sample steps
+# (quellion::lanes::stepBiquads, Envelopes::step) must be inlined into the sample loops that
+# run them. Usage: cmake -DBINARY=<plug-in library> -P CheckInlined.cmake
 find_program(OBJDUMP objdump REQUIRED)
 execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn -C "${BINARY}"
                 OUTPUT_VARIABLE disassembly RESULT_VARIABLE result)
@@ -7,15 +8,18 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "objdump failed on ${BINARY}")
 endif()
 
-string(REGEX MATCH "<QuellionAudioProcessor::processBlock\\(juce::AudioBuffer<float>&, juce::MidiBuffer&\\)>:\n[^\n]*(\n[^\n]+)*"
-       process_block "${disassembly}")
-if(process_block STREQUAL "")
-    message(FATAL_ERROR "processBlock not found in ${BINARY}")
-endif()
+# The sample loops must be there to be checked at all.
+foreach(loop "QuellionAudioProcessor::runFilterChains" "quellion::lanes::runAnalysisLanes")
+    string(FIND "${disassembly}" "<${loop}(" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "${loop} not found in ${BINARY}")
+    endif()
+endforeach()
 
-string(REGEX MATCHALL "call[^\n]*processSingleSampleRaw" calls "${process_block}")
+string(REGEX MATCHALL "call[^\n]*<[^\n]*(stepBiquads|Envelopes<[^\n]*>::step)[^\n]*" calls "${disassembly}")
 list(LENGTH calls count)
 if(count GREATER 0)
-    message(FATAL_ERROR "processBlock calls processSingleSampleRaw out of line ${count} times")
+    list(GET calls 0 first)
+    message(FATAL_ERROR "the plug-in calls a per-sample step out of line ${count} times, e.g.: ${first}")
 endif()
-message(STATUS "processBlock: per-sample filter steps are inlined")
+message(STATUS "the per-sample filter and envelope steps are inlined")

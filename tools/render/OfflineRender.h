@@ -6,6 +6,7 @@
 // without linking the renderer.
 
 #include "PluginProcessor.h"
+#include "engine/BandTables.h"
 
 #include <algorithm>
 #include <array>
@@ -135,16 +136,12 @@ struct BandStatistics
     float gainExtreme() const { return blocks == 0 ? 0.0f : (std::abs (gainMin) > std::abs (gainMax) ? gainMin : gainMax); }
 };
 
-/** Band index order (320, 2600, 4200, 520, 920 Hz), as the engine keeps them. */
-using BandSet = std::array<BandStatistics, 5>;
+/** In dynamic band index order, as the engine keeps them (engine/BandTables.h). */
+using BandSet = std::array<BandStatistics, bands::dynamicCount>;
 
-inline void addToBands (BandSet& bands, const BlockTrace& trace)
+inline void addToBands (BandSet& set, const BlockTrace& trace)
 {
-    for (size_t k = 0; k < bands.size(); ++k)
-        bands[k].add (trace.engine.dynamicGainsDb[k], trace.engine.dynamicFrequencies[k]);
+    for (size_t k = 0; k < set.size(); ++k)
+        set[k].add (trace.engine.dynamicGainsDb[k], trace.engine.dynamicFrequencies[k]);
 }
-
-/** The bands' base centre frequencies in band index order, and that order sorted low to high. */
-inline constexpr std::array<int, 5> bandBaseHz { 320, 2600, 4200, 520, 920 };
-inline constexpr std::array<size_t, 5> bandsLowToHigh { 0, 3, 4, 1, 2 };
 } // namespace quellion::render

@@ -390,10 +390,10 @@ void printSummary (const Job& job, const JobResult& result)
     text += "  loudness " + levelText (result.loudnessIn, "LUFS") + " in, " + levelText (result.loudnessOut, "LUFS") + " out; true peak "
             + levelText (result.truePeakIn, "dBTP") + " in, " + levelText (result.truePeakOut, "dBTP") + " out\n";
     text += "  band      gain dB: mean  extreme   centre Hz: mean   min..max\n";
-    for (const auto k : bandsLowToHigh)
+    for (const auto k : quellion::bands::lowToHigh)
     {
         const auto& band = result.bands[k];
-        text += "  " + padded (std::to_string (bandBaseHz[k]), 4) + " Hz  " + padded (fixedText (band.gainMean(), 2), 14) + " "
+        text += "  " + padded (std::to_string (quellion::bands::baseHertz (k)), 4) + " Hz  " + padded (fixedText (band.gainMean(), 2), 14) + " "
                 + padded (fixedText (band.gainExtreme(), 2), 8) + "  " + padded (fixedText (band.freqMean(), 0), 16) + "   "
                 + fixedText (band.freqMin, 0) + ".." + fixedText (band.freqMax, 0) + "\n";
     }

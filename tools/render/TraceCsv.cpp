@@ -9,10 +9,10 @@ const std::vector<std::string>& traceColumns()
     static const std::vector<std::string> columns = [] {
         std::vector<std::string> names { "block", "start_frame", "frames", "end_time_s", "focus", "followed_focus", "guide_low", "guide_high",
                                          "guide_amount", "auto_gain_db" };
-        for (const auto k : bandsLowToHigh)
-            names.push_back ("gain_" + std::to_string (bandBaseHz[k]) + "_db");
-        for (const auto k : bandsLowToHigh)
-            names.push_back ("freq_" + std::to_string (bandBaseHz[k]) + "_hz");
+        for (const auto k : bands::lowToHigh)
+            names.push_back ("gain_" + std::to_string (bands::baseHertz (k)) + "_db");
+        for (const auto k : bands::lowToHigh)
+            names.push_back ("freq_" + std::to_string (bands::baseHertz (k)) + "_hz");
         for (const auto* name : { "input_level_left", "input_level_right", "output_level_left", "output_level_right" })
             names.emplace_back (name);
         return names;
@@ -47,9 +47,9 @@ std::string traceRow (std::int64_t blockIndex, const BlockTrace& trace, double s
     add (shortestText (trace.guideHigh));
     add (shortestText (trace.guideAmount));
     add (shortestText (trace.engine.autoGainDb));
-    for (const auto k : bandsLowToHigh)
+    for (const auto k : bands::lowToHigh)
         add (shortestText (trace.engine.dynamicGainsDb[k]));
-    for (const auto k : bandsLowToHigh)
+    for (const auto k : bands::lowToHigh)
         add (shortestText (trace.engine.dynamicFrequencies[k]));
     add (shortestText (trace.inputLevelLeft));
     add (shortestText (trace.inputLevelRight));

@@ -10,7 +10,8 @@
 
 namespace quellion::render
 {
-/** The column names, in order. Bands appear low to high: 320, 520, 920, 2600, 4200 Hz. */
+/** The column names, in order. Bands appear low to high (bands::lowToHigh), named by their base
+    frequency: gain_320_db, ..., freq_320_hz, ... */
 const std::vector<std::string>& traceColumns();
 
 /** The header line, with its line end. */

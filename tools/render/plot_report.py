@@ -9,6 +9,7 @@ writes OUT_DIR/STEM-gains.png, -frequencies.png, -guide.png and -levels.png.
 import argparse
 import csv
 import os
+import re
 import sys
 
 import matplotlib
@@ -16,7 +17,6 @@ import matplotlib
 matplotlib.use("Agg")  # files only, no display needed
 import matplotlib.pyplot as plt  # noqa: E402
 
-BANDS = [320, 520, 920, 2600, 4200]
 BAND_COLOURS = ["#8c2d04", "#d94801", "#fd8d3c", "#2171b5", "#6baed6"]
 METER_FLOOR_DB = -60.0  # a meter position of 0 is -60 dBFS, 1 is 0 dBFS
 
@@ -31,6 +31,12 @@ def read_trace(path):
     if not columns.get("end_time_s"):
         raise ValueError(f"{path} holds no blocks")
     return columns
+
+
+def band_frequencies(columns):
+    """The dynamic bands' base frequencies, low to high, as the trace names its columns
+    (gain_320_db, ...): the renderer writes them from the engine's band table."""
+    return [int(m.group(1)) for name in columns if (m := re.fullmatch(r"gain_(\d+)_db", name))]
 
 
 def style(axes, ylabel):
@@ -58,7 +64,7 @@ def save(figure, out_dir, name):
 
 def plot_gains(t, c, title, out_dir, stem):
     figure, axes = new_axes(f"Dynamic band gains: {title}", "gain (dB)")
-    for band, colour in zip(BANDS, BAND_COLOURS):
+    for band, colour in zip(band_frequencies(c), BAND_COLOURS):
         axes.plot(t, c[f"gain_{band}_db"], color=colour, linewidth=1.1, label=f"{band} Hz")
     axes.plot(t, c["auto_gain_db"], color="#444444", linewidth=1.0, linestyle="--", label="auto gain")
     axes.axhline(0.0, color="#999999", linewidth=0.8)
@@ -68,11 +74,11 @@ def plot_gains(t, c, title, out_dir, stem):
 
 def plot_frequencies(t, c, title, out_dir, stem):
     figure, axes = new_axes(f"Band centre frequencies: {title}", "centre (Hz)")
-    for band, colour in zip(BANDS, BAND_COLOURS):
+    for band, colour in zip(band_frequencies(c), BAND_COLOURS):
         axes.plot(t, c[f"freq_{band}_hz"], color=colour, linewidth=1.1, label=f"{band} Hz band")
     axes.set_yscale("log")
-    axes.set_yticks(BANDS)
-    axes.set_yticklabels([str(b) for b in BANDS])
+    axes.set_yticks(band_frequencies(c))
+    axes.set_yticklabels([str(b) for b in band_frequencies(c)])
     axes.minorticks_off()
     legend(axes)
     save(figure, out_dir, f"{stem}-frequencies.png")
