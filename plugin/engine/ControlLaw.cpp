@@ -2,7 +2,7 @@
 // dynamic band targets, auto gain, the focus guide and the meters. Each step runs once per
 // block, between the sample loops (SampleLoops.cpp).
 
-#include "../PluginProcessor.h"
+#include "PluginProcessor.h"
 #include "EngineMath.h"
 
 using namespace quellion;

@@ -1,6 +1,6 @@
 #include "EngineState.h"
 
-#include "../ExactlyEqual.h"
+#include "ExactlyEqual.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The filter bank's designs: the six fixed analysis filters, and the ten dynamic peak filters
 // redesigned every block from the band targets.
 
-#include "../PluginProcessor.h"
+#include "PluginProcessor.h"
 #include "EngineMath.h"
 
 using namespace quellion;

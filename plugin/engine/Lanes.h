@@ -3,9 +3,10 @@
 // Float vectors for the engine's sample loops, on xsimd: four lanes of SSE2 on x86-64 (the
 // baseline every x86-64 processor has) and of NEON on arm64; eight lanes of AVX for the analysis
 // bands where the processor has it (AnalysisLanes.h). Each lane runs one independent filter (an
-// analysis band, or one channel of a chain stage), with exactly the arithmetic of the scalar
-// step in Biquad.h: the same operations in the same order, nothing fused, so every lane gives
-// the scalar code's result bit for bit.
+// analysis band, or one channel of a chain stage), with exactly the arithmetic of the
+// framework's own scalar filter step (juce::IIRFilter::processSingleSampleRaw): the same
+// operations in the same order, nothing fused, so every lane gives the scalar code's result bit
+// for bit.
 //
 // This header includes nothing of the framework: AnalysisLanesAvx.cpp, built for AVX, includes
 // it too, and must not instantiate code that the rest of the program shares.
@@ -73,7 +74,7 @@ F finiteOrZero (const F& x) noexcept
     return keepWhere (xsimd::abs (x) <= F (std::numeric_limits<float>::max()), x);
 }
 
-/** Coefficients of one biquad per lane, as Biquad holds them. */
+/** Coefficients of one biquad per lane, as juce::IIRCoefficients holds them. */
 template <class F>
 struct BiquadCoefficients
 {
@@ -87,7 +88,7 @@ struct BiquadState
     F v1, v2;
 };
 
-/** One step of a biquad in every lane: Biquad::processSingleSampleRaw. With snapToZero, as
+/** One step of a biquad in every lane: the transposed direct form II. With snapToZero, as
     JUCE_SNAP_TO_ZERO does on Intel processors, an output that is not beyond 1e-8 either way (NaN
     included) becomes 0; without branches, by keeping only the lanes where |out| > 1e-8. */
 template <bool snapToZero, class F>

@@ -1,7 +1,7 @@
 // The engine's lifecycle: preparing for a sample rate, resetting the running state, and what
 // it shows of itself between blocks.
 
-#include "../PluginProcessor.h"
+#include "PluginProcessor.h"
 #include "EngineMath.h"
 
 using namespace quellion;

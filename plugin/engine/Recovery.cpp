@@ -2,7 +2,7 @@
 // block-rate state that went non-finite. Either way the engine carries on; nothing is left
 // broken for the next block.
 
-#include "../PluginProcessor.h"
+#include "PluginProcessor.h"
 #include "EngineMath.h"
 
 using quellion::engine::finiteOrZero;

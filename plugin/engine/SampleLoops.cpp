@@ -2,7 +2,7 @@
 // and the auto gain, run as vector lanes (Lanes.h), with the block-rate control steps
 // (ControlLaw.cpp) between them.
 
-#include "../PluginProcessor.h"
+#include "PluginProcessor.h"
 #include "AnalysisLanes.h"
 #include "EngineMath.h"
 #include "Lanes.h"

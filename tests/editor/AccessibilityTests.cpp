@@ -5,7 +5,7 @@
 #include "EditorTestSupport.h"
 #include "ExactlyEqual.h"
 
-using namespace quellion_test;
+using namespace quellion::test;
 
 namespace
 {

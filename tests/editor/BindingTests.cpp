@@ -4,7 +4,7 @@
 #include "EditorTestSupport.h"
 #include "ExactlyEqual.h"
 
-using namespace quellion_test;
+using namespace quellion::test;
 
 using EditorBindings = EditorFixture;
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace quellion_test
+namespace quellion::test
 {
 using Access = EditorTestAccess;
 using Editor = QuellionAudioProcessorEditor;
@@ -194,4 +194,4 @@ protected:
                                 juce::Time::currentTimeMillis());
     }
 };
-} // namespace quellion_test
+} // namespace quellion::test

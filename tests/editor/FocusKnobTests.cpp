@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-using namespace quellion_test;
+using namespace quellion::test;
 
 namespace
 {

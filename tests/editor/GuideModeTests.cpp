@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-using namespace quellion_test;
+using namespace quellion::test;
 namespace geometry = quellion::editor;
 
 namespace

@@ -5,7 +5,7 @@
 
 #include <numeric>
 
-using namespace quellion_test;
+using namespace quellion::test;
 namespace geometry = quellion::editor;
 
 namespace

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace quellion_test;
+using namespace quellion::test;
 
 namespace
 {

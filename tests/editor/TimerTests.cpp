@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-using namespace quellion_test;
+using namespace quellion::test;
 
 namespace
 {

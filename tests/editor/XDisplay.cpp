@@ -12,7 +12,7 @@
 
 #include <X11/Xlib.h>
 
-namespace quellion_test
+namespace quellion::test
 {
 namespace
 {
@@ -40,4 +40,4 @@ bool warpPointer (int x, int y)
     XSync (display, False);
     return true;
 }
-} // namespace quellion_test
+} // namespace quellion::test

@@ -4,7 +4,7 @@
 #include "EngineTestSupport.h"
 #include "ExactlyEqual.h"
 
-using namespace engine_test;
+using namespace quellion::test;
 
 namespace
 {

@@ -14,14 +14,8 @@
 #include <memory>
 #include <vector>
 
-namespace engine_test
+namespace quellion::test
 {
-using quellion_test::makePrepared;
-using quellion_test::raw;
-using quellion_test::setRaw;
-using quellion_test::engine;
-using quellion_test::state;
-
 /** Fills a buffer from a generator taking (channel, sample index from the start of the stream). */
 using Generator = std::function<float (int channel, long long index)>;
 
@@ -111,4 +105,4 @@ inline float limit01 (float x)
 {
     return x < 0.0f ? 0.0f : std::min (x, 1.0f);
 }
-} // namespace engine_test
+} // namespace quellion::test

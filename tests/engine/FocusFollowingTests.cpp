@@ -2,7 +2,7 @@
 
 #include "EngineTestSupport.h"
 
-using namespace engine_test;
+using namespace quellion::test;
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-using namespace engine_test;
+using namespace quellion::test;
 
 TEST (EngineLifecycle, ConstructionPublishesStartingReadouts)
 {

@@ -10,7 +10,7 @@
 #include <array>
 #include <cmath>
 
-namespace reference
+namespace quellion::test::reference
 {
 struct Params
 {
@@ -330,4 +330,4 @@ private:
     float centre = 0, quiet = 10, followed = 0.25f, lastDial = 0.25f, anchor = 0.25f, anchorCentre = 0.5f, density = 0, agDb = 0;
     std::array<float, 5> gains {}, freqs { 320, 2600, 4200, 520, 920 };
 };
-} // namespace reference
+} // namespace quellion::test::reference

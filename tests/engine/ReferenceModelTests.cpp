@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-using namespace engine_test;
+using namespace quellion::test;
 
 namespace
 {

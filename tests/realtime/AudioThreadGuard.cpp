@@ -90,7 +90,7 @@ void noteMathCall()
 }
 } // namespace
 
-namespace rtcheck
+namespace quellion::test
 {
 ScopedAudioThreadCheck::ScopedAudioThreadCheck() { insideAudioCallback = true; }
 ScopedAudioThreadCheck::~ScopedAudioThreadCheck() { insideAudioCallback = false; }
@@ -125,7 +125,7 @@ bool hooksInstalled()
     pthread_mutex_destroy (&mutex);
     return lockHookReached.load();
 }
-} // namespace rtcheck
+} // namespace quellion::test
 
 //==============================================================================
 // Global operator new/delete.

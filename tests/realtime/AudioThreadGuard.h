@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace rtcheck
+namespace quellion::test
 {
 struct Counts
 {
@@ -42,4 +42,4 @@ void resetCounts();
 
 /** True when the interposed pthread and allocator hooks are live in this executable. */
 bool hooksInstalled();
-} // namespace rtcheck
+} // namespace quellion::test

@@ -29,13 +29,13 @@ struct Steps
     the engine has settled on the material. */
 Steps measure (int blockSize, const char* settings)
 {
-    auto p = rttest::makePrepared (2, sampleRate, blockSize);
+    auto p = quellion::test::makePrepared (2, sampleRate, blockSize);
 
     // Strong processing at full focus, so the filters are far from neutral and carry real state.
-    rttest::setRaw (*p, ParamIDs::focus, 100.0f);
-    rttest::setRaw (*p, ParamIDs::mode, 2.0f);
+    quellion::test::setRaw (*p, ParamIDs::focus, 100.0f);
+    quellion::test::setRaw (*p, ParamIDs::mode, 2.0f);
     if (std::string (settings) == "following off")
-        rttest::setRaw (*p, ParamIDs::focusFollowing, 0.0f);
+        quellion::test::setRaw (*p, ParamIDs::focusFollowing, 0.0f);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

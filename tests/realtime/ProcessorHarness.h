@@ -11,12 +11,8 @@
 #include <memory>
 #include <string>
 
-namespace rttest
+namespace quellion::test
 {
-using quellion_test::makePrepared;
-using quellion_test::raw;
-using quellion_test::setRaw;
-
 /** Every published readout is finite and inside its documented range. */
 inline testing::AssertionResult readoutsInRange (const QuellionAudioProcessor& p)
 {
@@ -65,4 +61,4 @@ inline double rms (const juce::AudioBuffer<float>& buffer, int start, int sample
 }
 
 inline double toDb (double linear) { return 20.0 * std::log10 (std::max (linear, 1.0e-12)); }
-} // namespace rttest
+} // namespace quellion::test

@@ -26,8 +26,8 @@
 
 namespace
 {
-using rtcheck::Counts;
-using rtcheck::ScopedAudioThreadCheck;
+using quellion::test::Counts;
+using quellion::test::ScopedAudioThreadCheck;
 
 // Volatile sinks keep the optimiser from pairing and removing the deliberate allocations below.
 void* volatile allocationSink = nullptr;
@@ -48,19 +48,19 @@ class CounterSeesViolation : public testing::TestWithParam<Violation>
 
 TEST_P (CounterSeesViolation, InsideTheRegionOnly)
 {
-    ASSERT_TRUE (rtcheck::hooksInstalled()) << "the lock hooks are not the functions the program calls";
+    ASSERT_TRUE (quellion::test::hooksInstalled()) << "the lock hooks are not the functions the program calls";
     const auto& violation = GetParam();
 
-    rtcheck::resetCounts();
+    quellion::test::resetCounts();
     violation.action(); // outside any region: must not count
-    EXPECT_EQ (rtcheck::counts().*violation.counter, 0);
+    EXPECT_EQ (quellion::test::counts().*violation.counter, 0);
 
-    rtcheck::resetCounts();
+    quellion::test::resetCounts();
     {
         ScopedAudioThreadCheck check;
         violation.action();
     }
-    EXPECT_GT (rtcheck::counts().*violation.counter, 0) << violation.name << " went unnoticed";
+    EXPECT_GT (quellion::test::counts().*violation.counter, 0) << violation.name << " went unnoticed";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -88,14 +88,14 @@ INSTANTIATE_TEST_SUITE_P (
 // flip, the mode cycles through all three choices, focus and input gain sweep their full range.
 void writeAllParameters (QuellionAudioProcessor& p, int b)
 {
-    rttest::setRaw (p, ParamIDs::focus, (float) ((b * 7) % 101));
-    rttest::setRaw (p, ParamIDs::mode, (float) (b % 3));
-    rttest::setRaw (p, ParamIDs::outputMode, 0.0f);
-    rttest::setRaw (p, ParamIDs::inputGain, -24.0f + (float) ((b * 5) % 49));
-    rttest::setRaw (p, ParamIDs::autoGain, (float) ((b / 2) % 2));
-    rttest::setRaw (p, ParamIDs::ecoMode, (float) ((b / 3) % 2));
-    rttest::setRaw (p, ParamIDs::focusGuide, (float) ((b / 5) % 2));
-    rttest::setRaw (p, ParamIDs::focusFollowing, (float) ((b / 7) % 2));
+    quellion::test::setRaw (p, ParamIDs::focus, (float) ((b * 7) % 101));
+    quellion::test::setRaw (p, ParamIDs::mode, (float) (b % 3));
+    quellion::test::setRaw (p, ParamIDs::outputMode, 0.0f);
+    quellion::test::setRaw (p, ParamIDs::inputGain, -24.0f + (float) ((b * 5) % 49));
+    quellion::test::setRaw (p, ParamIDs::autoGain, (float) ((b / 2) % 2));
+    quellion::test::setRaw (p, ParamIDs::ecoMode, (float) ((b / 3) % 2));
+    quellion::test::setRaw (p, ParamIDs::focusGuide, (float) ((b / 5) % 2));
+    quellion::test::setRaw (p, ParamIDs::focusFollowing, (float) ((b / 7) % 2));
 
     // Now and then a raw value no control can produce, straight into the atomic.
     if (b % 11 == 0)
@@ -137,13 +137,13 @@ class AudioCallbackSession : public testing::TestWithParam<SessionCase>
 TEST_P (AudioCallbackSession, NeverAllocatesNorLocks)
 {
     const auto& session = GetParam();
-    auto p = rttest::makePrepared (session.channels, 48000.0, 4096);
+    auto p = quellion::test::makePrepared (session.channels, 48000.0, 4096);
     juce::AudioBuffer<float> buffer (session.channels, 4096);
     juce::MidiBuffer midi;
     juce::Random random (17);
 
     constexpr int blocks = 1500;
-    rtcheck::resetCounts();
+    quellion::test::resetCounts();
 
     for (int b = 0; b < blocks; ++b)
     {
@@ -161,7 +161,7 @@ TEST_P (AudioCallbackSession, NeverAllocatesNorLocks)
             p->reset(); // hosts may reset on the audio thread between blocks
     }
 
-    const auto c = rtcheck::counts();
+    const auto c = quellion::test::counts();
     EXPECT_EQ (c.newCalls, 0) << "operator new inside the audio callback";
     EXPECT_EQ (c.deleteCalls, 0) << "operator delete inside the audio callback";
     EXPECT_EQ (c.mallocCalls, 0) << "malloc family inside the audio callback";
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P (
 // counted, and it still must not allocate or lock.
 TEST (AudioCallback, ParameterChangesFromAnotherThreadDuringProcessing)
 {
-    auto p = rttest::makePrepared (2, 48000.0, 256);
+    auto p = quellion::test::makePrepared (2, 48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     juce::Random random (3);
@@ -195,7 +195,7 @@ TEST (AudioCallback, ParameterChangesFromAnotherThreadDuringProcessing)
         }
     });
 
-    rtcheck::resetCounts();
+    quellion::test::resetCounts();
     for (int b = 0; b < 3000; ++b)
     {
         fillBlock (buffer, 256, b, random);
@@ -206,7 +206,7 @@ TEST (AudioCallback, ParameterChangesFromAnotherThreadDuringProcessing)
     running = false;
     automation.join();
 
-    const auto c = rtcheck::counts();
+    const auto c = quellion::test::counts();
     EXPECT_EQ (c.heapOperations(), 0);
     EXPECT_EQ (c.lockCalls, 0);
 }
@@ -240,21 +240,21 @@ TEST (Denormals, CheckSeesTheFloatingPointMode)
     const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
     volatile float x = 0.25f;
 
-    rtcheck::resetCounts();
+    quellion::test::resetCounts();
     {
         ScopedAudioThreadCheck check;
         mathSink = std::tanh ((float) x);
     }
-    EXPECT_EQ (rtcheck::counts().mathCallsWithoutFlushToZero, 1);
+    EXPECT_EQ (quellion::test::counts().mathCallsWithoutFlushToZero, 1);
 
-    rtcheck::resetCounts();
+    quellion::test::resetCounts();
     {
         ScopedAudioThreadCheck check;
         const juce::ScopedNoDenormals noDenormals;
         mathSink = std::tanh ((float) x);
     }
-    EXPECT_EQ (rtcheck::counts().mathCalls, 1);
-    EXPECT_EQ (rtcheck::counts().mathCallsWithoutFlushToZero, 0);
+    EXPECT_EQ (quellion::test::counts().mathCalls, 1);
+    EXPECT_EQ (quellion::test::counts().mathCallsWithoutFlushToZero, 0);
 #endif
 }
 
@@ -282,7 +282,7 @@ TEST (Denormals, CheckSeesArithmeticOnASubnormal)
 
     for (const auto& c : cases)
     {
-        rtcheck::resetCounts();
+        quellion::test::resetCounts();
         {
             ScopedAudioThreadCheck check;
             std::optional<juce::ScopedNoDenormals> noDenormals;
@@ -291,7 +291,7 @@ TEST (Denormals, CheckSeesArithmeticOnASubnormal)
             clearExceptionFlags();
             mathSink = std::tanh (*c.operand * 3.0f);
         }
-        EXPECT_EQ (rtcheck::counts().mathCallsAfterDenormalOperand, c.expected) << c.name;
+        EXPECT_EQ (quellion::test::counts().mathCallsAfterDenormalOperand, c.expected) << c.name;
     }
 #endif
 }
@@ -303,7 +303,7 @@ TEST (Denormals, FlushedForTheWholeCallAndRestoredAfter)
 #if ! QUELLION_HAS_MXCSR
     GTEST_SKIP() << "no MXCSR on this architecture";
 #else
-    auto p = rttest::makePrepared (2, 48000.0, 512);
+    auto p = quellion::test::makePrepared (2, 48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     juce::Random random (5);
@@ -311,7 +311,7 @@ TEST (Denormals, FlushedForTheWholeCallAndRestoredAfter)
     const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
     const auto before = _mm_getcsr();
 
-    rtcheck::resetCounts();
+    quellion::test::resetCounts();
     for (int b = 0; b < 50; ++b)
     {
         fillBlock (buffer, 512, b + 1, random);
@@ -320,7 +320,7 @@ TEST (Denormals, FlushedForTheWholeCallAndRestoredAfter)
         EXPECT_EQ (_mm_getcsr(), before) << "processBlock left the caller's floating-point mode changed";
     }
 
-    const auto c = rtcheck::counts();
+    const auto c = quellion::test::counts();
     ASSERT_GT (c.mathCalls, 0) << "no saturation or meter call observed inside processBlock";
     EXPECT_EQ (c.mathCallsWithoutFlushToZero, 0) << "of " << c.mathCalls << " calls";
 #endif
@@ -334,7 +334,7 @@ TEST (Denormals, SubnormalInputAndDecayingTailsComeOutZeroOrNormal)
 #if QUELLION_HAS_MXCSR
     const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
 #endif
-    auto p = rttest::makePrepared (2, 48000.0, 512);
+    auto p = quellion::test::makePrepared (2, 48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
@@ -353,7 +353,7 @@ TEST (Denormals, SubnormalInputAndDecayingTailsComeOutZeroOrNormal)
                 buffer.setSample (c, i, (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e-39f * (float) (1 + (i % 5)));
         p->processBlock (buffer, midi);
         countSubnormals();
-        ASSERT_TRUE (rttest::readoutsInRange (*p));
+        ASSERT_TRUE (quellion::test::readoutsInRange (*p));
     }
     EXPECT_EQ (subnormals, 0) << "subnormal samples after subnormal input";
 
@@ -374,7 +374,7 @@ TEST (Denormals, SubnormalInputAndDecayingTailsComeOutZeroOrNormal)
         countSubnormals();
     }
     EXPECT_EQ (subnormals, 0) << "subnormal samples in the decaying tail";
-    EXPECT_EQ (rttest::firstNonFinite (buffer, 512), -1);
+    EXPECT_EQ (quellion::test::firstNonFinite (buffer, 512), -1);
 }
 
 // Inside processBlock no arithmetic ever reads a subnormal, whatever the caller's floating-point
@@ -388,7 +388,7 @@ TEST (Denormals, NoSubnormalReachesTheArithmetic)
     GTEST_SKIP() << "no MXCSR on this architecture";
 #else
     const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
-    auto p = rttest::makePrepared (2, 48000.0, 512);
+    auto p = quellion::test::makePrepared (2, 48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     juce::Random random (9);
@@ -410,7 +410,7 @@ TEST (Denormals, NoSubnormalReachesTheArithmetic)
 
     for (const auto& phase : phases)
     {
-        rtcheck::resetCounts();
+        quellion::test::resetCounts();
 
         for (int b = 0; b < phase.blocks; ++b)
         {
@@ -423,7 +423,7 @@ TEST (Denormals, NoSubnormalReachesTheArithmetic)
             p->processBlock (buffer, midi);
         }
 
-        const auto c = rtcheck::counts();
+        const auto c = quellion::test::counts();
         ASSERT_GT (c.mathCalls, 0) << phase.name << ": no math call observed inside processBlock";
         EXPECT_EQ (c.mathCallsAfterDenormalOperand, 0) << phase.name << ": of " << c.mathCalls << " math calls";
     }

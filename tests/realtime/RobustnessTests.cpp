@@ -87,9 +87,9 @@ void runAndCheck (QuellionAudioProcessor& p, const Signal& signal, int channels,
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, n);
         p.processBlock (block, midi);
 
-        const auto bad = rttest::firstNonFinite (block, n);
+        const auto bad = quellion::test::firstNonFinite (block, n);
         ASSERT_EQ (bad, -1) << signal.name << ": non-finite output in block " << b << " (size " << n << ") at frame " << frame + bad;
-        ASSERT_TRUE (rttest::readoutsInRange (p)) << signal.name << ", after block " << b;
+        ASSERT_TRUE (quellion::test::readoutsInRange (p)) << signal.name << ", after block " << b;
         frame += n;
     }
 }
@@ -106,7 +106,7 @@ TEST_P (HostileBlocks, OutputFiniteAndReadoutsInRange)
     const auto blockSize = std::get<1> (GetParam());
     const auto channels = std::get<2> (GetParam());
 
-    auto p = rttest::makePrepared (channels, 48000.0, blockSize > 0 ? blockSize : 8192);
+    auto p = quellion::test::makePrepared (channels, 48000.0, blockSize > 0 ? blockSize : 8192);
     const auto seconds = std::max (0.4, 8.0 * (blockSize > 0 ? blockSize : 1000) / 48000.0);
     runAndCheck (*p, signal, channels, 48000.0, blockSize, seconds);
 }
@@ -132,7 +132,7 @@ class SampleRates : public testing::TestWithParam<std::tuple<double, int>>
 TEST_P (SampleRates, StableDesignsAndSensibleLevel)
 {
     const auto [fs, channels] = GetParam();
-    auto p = rttest::makePrepared (channels, fs, 512);
+    auto p = quellion::test::makePrepared (channels, fs, 512);
 
     // Tone plus noise, with energy up to the top of the band at every rate.
     const Signal mix { "ToneAndNoise", [] (long i, int c, double rate) { return sine (i, rate, 1000.0, 0.35f) + 0.15f * noise (i, c); } };
@@ -153,8 +153,8 @@ TEST_P (SampleRates, StableDesignsAndSensibleLevel)
         p->processBlock (block, midi);
     }
 
-    ASSERT_EQ (rttest::firstNonFinite (output, output.getNumSamples()), -1);
-    const auto gainDb = rttest::toDb (rttest::rms (output, 0, output.getNumSamples())) - rttest::toDb (rttest::rms (input, 0, input.getNumSamples()));
+    ASSERT_EQ (quellion::test::firstNonFinite (output, output.getNumSamples()), -1);
+    const auto gainDb = quellion::test::toDb (quellion::test::rms (output, 0, output.getNumSamples())) - quellion::test::toDb (quellion::test::rms (input, 0, input.getNumSamples()));
     EXPECT_NEAR (gainDb, 0.0, 6.0) << "at " << fs << " Hz";
 
     for (const auto* name : { "FullScaleNoise", "FullScaleSquareNyquist", "NaNBursts", "Huge1e30" })
@@ -196,9 +196,9 @@ TEST_P (BadSample, IsContainedAndTheStreamCarriesOn)
 
     constexpr double fs = 48000.0;
     constexpr int n = 512;
-    auto hit = rttest::makePrepared (channels, fs, n);
-    auto zeroed = rttest::makePrepared (channels, fs, n); // the same stream with a 0 at the bad sample
-    auto clean = rttest::makePrepared (channels, fs, n);
+    auto hit = quellion::test::makePrepared (channels, fs, n);
+    auto zeroed = quellion::test::makePrepared (channels, fs, n); // the same stream with a 0 at the bad sample
+    auto clean = quellion::test::makePrepared (channels, fs, n);
 
     const Signal music { "Music", [] (long i, int c, double rate) { return sine (i, rate, 150.0, 0.3f) + sine (i, rate, 2500.0 + 300.0 * c, 0.1f) + 0.05f * noise (i, c); } };
     juce::AudioBuffer<float> a (channels, n), z (channels, n), b (channels, n);
@@ -233,8 +233,8 @@ TEST_P (BadSample, IsContainedAndTheStreamCarriesOn)
         zeroed->processBlock (z, midi);
         clean->processBlock (b, midi);
 
-        ASSERT_EQ (rttest::firstNonFinite (a, n), -1) << "block " << blk;
-        ASSERT_TRUE (rttest::readoutsInRange (*hit)) << "after block " << blk;
+        ASSERT_EQ (quellion::test::firstNonFinite (a, n), -1) << "block " << blk;
+        ASSERT_TRUE (quellion::test::readoutsInRange (*hit)) << "after block " << blk;
 
         if (bad.nonFinite)
         {
@@ -262,8 +262,8 @@ TEST_P (BadSample, IsContainedAndTheStreamCarriesOn)
 
         if (blk >= totalBlocks - 100)
         {
-            hitSum += rttest::rms (a, 0, n);
-            cleanSum += rttest::rms (b, 0, n);
+            hitSum += quellion::test::rms (a, 0, n);
+            cleanSum += quellion::test::rms (b, 0, n);
         }
     }
 
@@ -272,7 +272,7 @@ TEST_P (BadSample, IsContainedAndTheStreamCarriesOn)
         EXPECT_LT (largestReadoutGap, 0.01f) << "the guide ring or the followed focus jumped";
     }
 
-    EXPECT_NEAR (rttest::toDb (hitSum), rttest::toDb (cleanSum), 1.0) << "output has not returned to normal five seconds later";
+    EXPECT_NEAR (quellion::test::toDb (hitSum), quellion::test::toDb (cleanSum), 1.0) << "output has not returned to normal five seconds later";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -299,7 +299,7 @@ class HostileParameterValue : public testing::TestWithParam<std::tuple<const cha
 TEST_P (HostileParameterValue, OutputFiniteAndRecovers)
 {
     const auto [id, value] = GetParam();
-    auto p = rttest::makePrepared (2, 48000.0, 512);
+    auto p = quellion::test::makePrepared (2, 48000.0, 512);
     const Signal music { "Music", [] (long i, int c, double fs) { return sine (i, fs, 180.0, 0.4f) + 0.1f * noise (i, c); } };
 
     runAndCheck (*p, music, 2, 48000.0, 512, 0.5);
@@ -322,7 +322,7 @@ TEST_P (HostileParameterValue, OutputFiniteAndRecovers)
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, std::min (512, 24000 - start));
         p->processBlock (block, midi);
     }
-    EXPECT_NEAR (rttest::toDb (rttest::rms (buffer, 0, 24000)), rttest::toDb (rttest::rms (input, 0, 24000)), 6.0);
+    EXPECT_NEAR (quellion::test::toDb (quellion::test::rms (buffer, 0, 24000)), quellion::test::toDb (quellion::test::rms (input, 0, 24000)), 6.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -357,7 +357,7 @@ const Signal& loudMusic()
 
 TEST (Lifecycle, PrepareTwiceAtTheSameAndAtANewRate)
 {
-    auto p = rttest::makePrepared (2, 44100.0, 512);
+    auto p = quellion::test::makePrepared (2, 44100.0, 512);
     runAndCheck (*p, loudMusic(), 2, 44100.0, 512, 1.0);
 
     p->prepareToPlay (44100.0, 512);
@@ -375,8 +375,8 @@ TEST (Lifecycle, PrepareTwiceAtTheSameAndAtANewRate)
 
 TEST (Lifecycle, ResetMidStreamRepublishesAndCarriesOn)
 {
-    auto p = rttest::makePrepared (2, 48000.0, 256);
-    rttest::setRaw (*p, ParamIDs::focus, 60.0f);
+    auto p = quellion::test::makePrepared (2, 48000.0, 256);
+    quellion::test::setRaw (*p, ParamIDs::focus, 60.0f);
     runAndCheck (*p, loudMusic(), 2, 48000.0, 256, 1.0);
 
     const auto serial = p->readoutSerial.load();
@@ -391,7 +391,7 @@ TEST (Lifecycle, ResetMidStreamRepublishesAndCarriesOn)
 
 TEST (Lifecycle, BlocksLargerThanPreparedAndEmptyBlocks)
 {
-    auto p = rttest::makePrepared (2, 48000.0, 32); // the host promised 32 and sends 8192
+    auto p = quellion::test::makePrepared (2, 48000.0, 32); // the host promised 32 and sends 8192
     runAndCheck (*p, loudMusic(), 2, 48000.0, 8192, 1.0);
 
     const auto serial = p->readoutSerial.load();

@@ -14,7 +14,7 @@
 namespace
 {
 using namespace quellion::render;
-using namespace render_test;
+using namespace quellion::test;
 
 struct FormatCase
 {

@@ -31,7 +31,7 @@
 
 extern char** environ;
 
-namespace render_test
+namespace quellion::test
 {
 namespace fs = std::filesystem;
 
@@ -260,12 +260,12 @@ inline std::unique_ptr<QuellionAudioProcessor> hostProcessor (int channels, int 
     layout.outputBuses.add (set);
     EXPECT_TRUE (p->setBusesLayout (layout));
 
-    quellion_test::setRaw (*p, "focus", settings.focus);
-    quellion_test::setRaw (*p, "mode", (float) settings.mode);
-    quellion_test::setRaw (*p, "inputGain", settings.inputGain);
-    quellion_test::setRaw (*p, "autoGain", settings.autoGain ? 1.0f : 0.0f);
-    quellion_test::setRaw (*p, "focusGuide", settings.focusGuide ? 1.0f : 0.0f);
-    quellion_test::setRaw (*p, "focusFollowing", settings.focusFollowing ? 1.0f : 0.0f);
+    quellion::test::setRaw (*p, "focus", settings.focus);
+    quellion::test::setRaw (*p, "mode", (float) settings.mode);
+    quellion::test::setRaw (*p, "inputGain", settings.inputGain);
+    quellion::test::setRaw (*p, "autoGain", settings.autoGain ? 1.0f : 0.0f);
+    quellion::test::setRaw (*p, "focusGuide", settings.focusGuide ? 1.0f : 0.0f);
+    quellion::test::setRaw (*p, "focusFollowing", settings.focusFollowing ? 1.0f : 0.0f);
 
     p->setRateAndBufferSizeDetails (sampleRate, blockSize);
     p->prepareToPlay (sampleRate, blockSize);
@@ -323,4 +323,4 @@ inline std::vector<std::string> optionsFor (const Settings& s)
     return { "--focus", shortestText (s.focus), "--mode", modes[s.mode], "--input-gain=" + shortestText (s.inputGain),
              "--auto-gain", s.autoGain ? "on" : "off", "--focus-guide", s.focusGuide ? "on" : "off", "--follow", s.focusFollowing ? "on" : "off" };
 }
-} // namespace render_test
+} // namespace quellion::test

@@ -13,7 +13,7 @@
 
 namespace
 {
-using namespace render_test;
+using namespace quellion::test;
 using quellion::render::parseNumber;
 
 constexpr int floatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
@@ -488,7 +488,7 @@ std::map<std::string, float> valuesIn (const std::vector<char>& state)
     p.setStateInformation (state.data(), (int) state.size());
     std::map<std::string, float> values;
     for (const auto* id : parameterIds)
-        values[id] = quellion_test::raw (p, id);
+        values[id] = quellion::test::raw (p, id);
     return values;
 }
 
@@ -503,13 +503,13 @@ std::vector<char> stateOf (QuellionAudioProcessor& p)
 std::vector<char> savedState (const Settings& s, bool ecoMode)
 {
     QuellionAudioProcessor p;
-    quellion_test::setRaw (p, "focus", s.focus);
-    quellion_test::setRaw (p, "mode", (float) s.mode);
-    quellion_test::setRaw (p, "inputGain", s.inputGain);
-    quellion_test::setRaw (p, "autoGain", s.autoGain ? 1.0f : 0.0f);
-    quellion_test::setRaw (p, "focusGuide", s.focusGuide ? 1.0f : 0.0f);
-    quellion_test::setRaw (p, "focusFollowing", s.focusFollowing ? 1.0f : 0.0f);
-    quellion_test::setRaw (p, "ecoMode", ecoMode ? 1.0f : 0.0f);
+    quellion::test::setRaw (p, "focus", s.focus);
+    quellion::test::setRaw (p, "mode", (float) s.mode);
+    quellion::test::setRaw (p, "inputGain", s.inputGain);
+    quellion::test::setRaw (p, "autoGain", s.autoGain ? 1.0f : 0.0f);
+    quellion::test::setRaw (p, "focusGuide", s.focusGuide ? 1.0f : 0.0f);
+    quellion::test::setRaw (p, "focusFollowing", s.focusFollowing ? 1.0f : 0.0f);
+    quellion::test::setRaw (p, "ecoMode", ecoMode ? 1.0f : 0.0f);
     return stateOf (p);
 }
 

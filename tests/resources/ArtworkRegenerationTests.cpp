@@ -92,7 +92,7 @@ testing::AssertionResult closeEnough (const PixelDifference& d)
 // recoloured copy it is not.
 TEST (PixelComparison, SeesSmallChangesToTheArtwork)
 {
-    const auto original = juce::ImageFileFormat::loadFrom (resourcetests::resourceDir().getChildFile ("ql_button_soft_ac_075.png"));
+    const auto original = juce::ImageFileFormat::loadFrom (quellion::test::resourceDir().getChildFile ("ql_button_soft_ac_075.png"));
     ASSERT_TRUE (original.isValid());
 
     const auto same = compare (original, original);
@@ -164,7 +164,7 @@ TEST_F (Regeneration, ReproducesTheCommittedImagesPixelForPixel)
 
     for (const auto& folder : { juce::String(), juce::String ("preview") })
     {
-        const auto committedDir = folder.isEmpty() ? resourcetests::resourceDir() : resourcetests::resourceDir().getChildFile (folder);
+        const auto committedDir = folder.isEmpty() ? quellion::test::resourceDir() : quellion::test::resourceDir().getChildFile (folder);
         const auto generatedDir = folder.isEmpty() ? output : output.getChildFile (folder);
         const auto committed = namesIn (committedDir), generated = namesIn (generatedDir);
         EXPECT_EQ (committed, generated) << "in '" << folder << "'";
@@ -187,12 +187,12 @@ TEST_F (Regeneration, ReproducesTheCommittedImagesPixelForPixel)
 
 TEST_F (Regeneration, EmbeddedImagesAreTheCommittedFiles)
 {
-    for (const auto& r : resourcetests::expectedResources)
+    for (const auto& r : quellion::test::expectedResources)
     {
         if (r.width == 0)
             continue;
         juce::MemoryBlock committed;
-        ASSERT_TRUE (resourcetests::resourceDir().getChildFile (r.originalFile).loadFileAsData (committed)) << r.originalFile;
+        ASSERT_TRUE (quellion::test::resourceDir().getChildFile (r.originalFile).loadFileAsData (committed)) << r.originalFile;
         EXPECT_TRUE (committed == juce::MemoryBlock (r.data, (size_t) r.size)) << r.identifier << " is stale: rebuild";
     }
 }

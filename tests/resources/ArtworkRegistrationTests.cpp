@@ -30,7 +30,7 @@ const juce::Image& layer (const char* identifier)
         int size = 0;
         const char* data = BinaryData::getNamedResource (identifier, size);
         if (data != nullptr)
-            image = resourcetests::decode (data, size).convertedToFormat (juce::Image::ARGB);
+            image = quellion::test::decode (data, size).convertedToFormat (juce::Image::ARGB);
     }
     return image;
 }

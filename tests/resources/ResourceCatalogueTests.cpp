@@ -11,8 +11,8 @@
 
 namespace
 {
-using resourcetests::Expected;
-using resourcetests::expectedResources;
+using quellion::test::Expected;
+using quellion::test::expectedResources;
 
 constexpr int resourceCount = (int) std::size (expectedResources);
 
@@ -73,7 +73,7 @@ TEST_P (EachResource, DecodesAsStated)
     EXPECT_EQ (bytes[25], 6) << "colour type";
     EXPECT_EQ (bytes[28], 0) << "interlace method";
 
-    const auto image = resourcetests::decode (r.data, r.size);
+    const auto image = quellion::test::decode (r.data, r.size);
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), r.width);
     EXPECT_EQ (image.getHeight(), r.height);
@@ -128,7 +128,7 @@ TEST (EmbeddedFonts, EachRoleHoldsItsCommittedFace)
     {
         SCOPED_TRACE (role.committedFile);
         juce::MemoryBlock committed;
-        ASSERT_TRUE (resourcetests::resourceDir().getChildFile (role.committedFile).loadFileAsData (committed));
+        ASSERT_TRUE (quellion::test::resourceDir().getChildFile (role.committedFile).loadFileAsData (committed));
         ASSERT_EQ ((size_t) role.size, committed.getSize());
         EXPECT_EQ (std::memcmp (role.data, committed.getData(), committed.getSize()), 0);
 
@@ -152,7 +152,7 @@ TEST (EmbeddedFonts, EveryCommittedFaceHasItsLicenceBesideIt)
 {
     for (const char* licence : { "Montserrat-OFL.txt", "LeagueSpartan-copyright.txt" })
     {
-        const auto text = resourcetests::resourceDir().getChildFile (licence).loadFileAsString();
+        const auto text = quellion::test::resourceDir().getChildFile (licence).loadFileAsString();
         EXPECT_TRUE (text.contains ("SIL OPEN FONT LICENSE")) << licence;
     }
 }

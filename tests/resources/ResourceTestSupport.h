@@ -7,7 +7,7 @@
 
 // The embedded resources as the editor knows them: identifier, data, original file name and,
 // for images, the stated size. Order is the order of the unit's name list.
-namespace resourcetests
+namespace quellion::test
 {
 struct Expected
 {
@@ -61,4 +61,4 @@ inline juce::Image decode (const char* data, int size)
 }
 
 inline juce::File resourceDir() { return juce::File (QUELLION_RESOURCE_DIR); }
-} // namespace resourcetests
+} // namespace quellion::test

@@ -23,7 +23,7 @@ juce::AudioProcessor::BusesLayout makeLayout (std::initializer_list<Set> inputs,
     return layout;
 }
 
-using quellion_test::setRaw;
+using quellion::test::setRaw;
 
 class ProcessorShell : public testing::Test
 {

@@ -16,8 +16,8 @@ namespace
 {
 const char* const allIds[] = { "focus", "mode", "outputMode", "inputGain", "autoGain", "ecoMode", "focusGuide", "focusFollowing" };
 
-using quellion_test::raw;
-using quellion_test::setRaw;
+using quellion::test::raw;
+using quellion::test::setRaw;
 
 std::array<float, 8> snapshot (const QuellionAudioProcessor& p)
 {

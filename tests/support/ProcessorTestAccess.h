@@ -55,7 +55,7 @@ private:
     Processor& processor;
 };
 
-namespace quellion_test
+namespace quellion::test
 {
 /** A processor's engine steps, for tests: engine (p).updateMeters (...). */
 inline QuellionProcessorTestAccess engine (QuellionAudioProcessor& p) { return QuellionProcessorTestAccess { p }; }
@@ -68,4 +68,4 @@ inline const quellion::engine::EngineState& state (const QuellionAudioProcessor&
 {
     return QuellionProcessorTestAccess::state (const_cast<QuellionAudioProcessor&> (p));
 }
-} // namespace quellion_test
+} // namespace quellion::test

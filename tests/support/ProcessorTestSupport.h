@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace quellion_test
+namespace quellion::test
 {
 /** Sets a parameter to a value in its own units (e.g. focus 0..100), notifying like a host. */
 inline void setRaw (QuellionAudioProcessor& p, const char* id, float value)
@@ -43,4 +43,4 @@ inline std::unique_ptr<QuellionAudioProcessor> makePrepared (int channels = 2, d
     p->prepareToPlay (sampleRate, blockSize);
     return p;
 }
-} // namespace quellion_test
+} // namespace quellion::test
