@@ -21,36 +21,6 @@ float inputGainFromText (const juce::String& text)
     return text.getFloatValue();
 }
 
-/** A choice parameter offering a single choice. The framework's choice parameter needs two
-    choices at least: with one, its range runs from 0 to 0, every conversion divides by that span
-    (hosts, attachments and generic editors would see NaN), and Debug builds assert while
-    constructing it. This one shows hosts what a one-entry choice shows them (discrete, one step,
-    the choice's text, the value 0) over a range of 0..1 whose every conversion lands on 0, its
-    only choice. Its ID, its text and its saved value (0) are those of an ordinary choice. */
-class SingleChoiceParameter final : public juce::RangedAudioParameter
-{
-public:
-    SingleChoiceParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, juce::String onlyChoiceText)
-        : RangedAudioParameter (parameterId, parameterName), choiceText (std::move (onlyChoiceText))
-    {
-    }
-
-    const juce::NormalisableRange<float>& getNormalisableRange() const override { return onlyChoice; }
-
-private:
-    float getValue() const override { return 0.0f; }
-    void setValue (float) override {}
-    float getDefaultValue() const override { return 0.0f; }
-    int getNumSteps() const override { return 1; }
-    bool isDiscrete() const override { return true; }
-    juce::String getText (float, int) const override { return choiceText; }
-    float getValueForText (const juce::String&) const override { return 0.0f; }
-
-    static float toOnlyChoice (float, float, float) noexcept { return 0.0f; }
-
-    const juce::NormalisableRange<float> onlyChoice { 0.0f, 1.0f, toOnlyChoice, toOnlyChoice, toOnlyChoice };
-    const juce::String choiceText;
-};
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuellionAudioProcessor::createParameterLayout()
@@ -65,7 +35,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuellionAudioProcessor::crea
     layout.add (std::make_unique<AudioParameterChoice> (makeParameterId (ParamIDs::mode), "Mode",
                                                         StringArray { "Soft", "Balanced", "Strong" }, 1));
 
-    layout.add (std::make_unique<SingleChoiceParameter> (makeParameterId (ParamIDs::outputMode), "Output", "Processed"));
+    // "Processed" first, so that its saved value (0) and the default stay what they always were.
+    layout.add (std::make_unique<AudioParameterChoice> (makeParameterId (ParamIDs::outputMode), "Output",
+                                                        StringArray { "Processed", "Delta" }, 0));
 
     layout.add (std::make_unique<AudioParameterFloat> (makeParameterId (ParamIDs::inputGain), "Input Gain",
                                                        NormalisableRange<float> (-24.0f, 24.0f, 0.01f, 1.0f), 0.0f,
@@ -92,9 +64,9 @@ QuellionAudioProcessor::RawParameters QuellionAudioProcessor::lookUpRawParameter
         return value;
     };
 
-    return { lookUp (ParamIDs::focus),      lookUp (ParamIDs::mode),       lookUp (ParamIDs::inputGain),
-             lookUp (ParamIDs::autoGain),   lookUp (ParamIDs::ecoMode),    lookUp (ParamIDs::focusGuide),
-             lookUp (ParamIDs::focusFollowing) };
+    return { lookUp (ParamIDs::focus),      lookUp (ParamIDs::mode),       lookUp (ParamIDs::outputMode),
+             lookUp (ParamIDs::inputGain),  lookUp (ParamIDs::autoGain),   lookUp (ParamIDs::ecoMode),
+             lookUp (ParamIDs::focusGuide), lookUp (ParamIDs::focusFollowing) };
 }
 
 float QuellionAudioProcessor::getInputGainDb() const { return raw.inputGain->load(); }
@@ -102,7 +74,10 @@ bool QuellionAudioProcessor::getAutoGainEnabled() const { return raw.autoGain->l
 bool QuellionAudioProcessor::getEcoModeEnabled() const { return raw.ecoMode->load() > 0.5f; }
 bool QuellionAudioProcessor::getFocusGuideEnabled() const { return raw.focusGuide->load() > 0.5f; }
 bool QuellionAudioProcessor::getFocusFollowingEnabled() const { return raw.focusFollowing->load() > 0.5f; }
-int QuellionAudioProcessor::getCurrentOutputMode() const { return 0; }
+QuellionAudioProcessor::OutputMode QuellionAudioProcessor::getCurrentOutputMode() const
+{
+    return raw.outputMode->load() >= 0.5f ? OutputMode::Delta : OutputMode::Processed;
+}
 
 QuellionAudioProcessor::Mode QuellionAudioProcessor::getCurrentMode() const
 {

@@ -24,6 +24,14 @@ public:
         Strong = 2
     };
 
+    /** What the plug-in outputs: the processed signal, or only what the processing adds or
+        removes (the processed signal minus the input after input gain and auto gain). */
+    enum class OutputMode
+    {
+        Processed = 0,
+        Delta = 1
+    };
+
     QuellionAudioProcessor();
     ~QuellionAudioProcessor() override;
 
@@ -65,7 +73,7 @@ public:
     bool getFocusGuideEnabled() const;
     bool getFocusFollowingEnabled() const;
     Mode getCurrentMode() const;
-    int getCurrentOutputMode() const;
+    OutputMode getCurrentOutputMode() const;
     float getFocusNormalised() const;
 
     /** The constants of the mode currently selected by the "mode" parameter. */
@@ -174,8 +182,11 @@ private:
     void updateBlockFractions (int numSamples);
 
     /** The auto gain over the filtered block, one ramp value per frame for every channel; adds
-        the second channel's energy to filteredEnergy and raises outputPeak. */
-    void applyAutoGain (float* const* samples, int processed, int numSamples, double& filteredEnergy, float* outputPeak);
+        the second channel's energy to filteredEnergy and raises outputPeak. Where a channel's dry
+        signal is given, takes the delta mix's share of it (with the same auto gain) out of the
+        output; outputPeak still measures the processed signal. */
+    void applyAutoGain (float* const* samples, const float* const* dry, int processed, int numSamples, double& filteredEnergy,
+                        float* outputPeak);
 
     //==============================================================================
     // The engine's running state: touched only by the processing thread. Allocated once, with
@@ -187,6 +198,7 @@ private:
     {
         std::atomic<float>* focus = nullptr;
         std::atomic<float>* mode = nullptr;
+        std::atomic<float>* outputMode = nullptr;
         std::atomic<float>* inputGain = nullptr;
         std::atomic<float>* autoGain = nullptr;
         std::atomic<float>* ecoMode = nullptr;

@@ -48,6 +48,13 @@ struct EngineState
     LinearSmoother autoGainSmoother { 0.0f };
     double currentSampleRate = 44100.0;
 
+    // Delta listening: the share of the dry signal taken out of the output, 0 while the
+    // processed signal is heard and 1 while only the difference is, ramped so that switching
+    // never clicks; and the block's dry signal, kept only while the difference is heard. The
+    // dry buffer is sized in prepareToPlay, never on the audio thread.
+    LinearSmoother deltaMix { 0.0f };
+    juce::AudioBuffer<float> dry;
+
     // Whether the analysis runs eight lanes wide (AVX) on this processor; both widths give the
     // same results, bit for bit.
     bool wideAnalysisLanes = lanes::avxLanesAvailable();

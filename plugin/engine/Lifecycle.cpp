@@ -7,11 +7,17 @@
 using namespace quellion;
 using quellion::engine::EngineState;
 
-void QuellionAudioProcessor::prepareToPlay (double sampleRate, int)
+void QuellionAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     auto& e = *engine;
     e.currentSampleRate = sampleRate;
     e.prepareEnvelopes (sampleRate);
+
+    // Room for the dry signal of the blocks the host announced, and of at least 4096 frames, as
+    // some hosts send more than they announce; a longer block is heard in parts (SampleLoops.cpp).
+    e.dry.setSize (2, std::max (maximumExpectedSamplesPerBlock, 4096), false, true, true);
+    e.deltaMix.reset (static_cast<int> (std::floor (0.02 * sampleRate)));
+    e.deltaMix.setCurrentAndTargetValue (getCurrentOutputMode() == OutputMode::Delta ? 1.0f : 0.0f);
 
     e.inputGainSmoother.reset (static_cast<int> (std::floor (0.02 * sampleRate)));
     e.autoGainSmoother.reset (static_cast<int> (std::floor (0.08 * sampleRate)));

@@ -24,7 +24,7 @@ constexpr bool chainSnapsToZero = false;
 #endif
 } // namespace
 
-void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -47,7 +47,27 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const auto processed = std::min (channels, 2);
 
+    auto& e = *engine;
+
+    // While the difference is heard (or faded to or from), the block's dry signal is kept. A
+    // block longer than the room kept for it is heard in parts.
+    quellion::engine::setSmootherTarget (e.deltaMix, getCurrentOutputMode() == OutputMode::Delta ? 1.0f : 0.0f);
+    const auto keepsDry = e.deltaMix.isSmoothing() || e.deltaMix.getTargetValue() > 0.0f;
+    const auto dryRoom = e.dry.getNumSamples();
+
+    if (keepsDry && n > dryRoom && dryRoom > 0)
+    {
+        for (int start = 0; start < n; start += dryRoom)
+        {
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), bufferChannels, start, std::min (dryRoom, n - start));
+            processBlock (part, midi);
+        }
+
+        return;
+    }
+
     float* samples[2] = { buffer.getWritePointer (0), processed > 1 ? buffer.getWritePointer (1) : nullptr };
+    const float* dry[2] = { nullptr, nullptr };
 
     std::array<float, 6> levelSums {};
     std::array<float, 6> transientSums {};
@@ -55,11 +75,21 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     float inputPeak[2] = { 0.0f, 0.0f };
     float outputPeak[2] = { 0.0f, 0.0f };
 
-    auto& e = *engine;
     const auto inputGainDb = raw.inputGain->load();
     quellion::engine::setSmootherTarget (e.inputGainSmoother, remember (e.inputGainFactor, inputGainDb, [] (float db) { return juce::Decibels::decibelsToGain (db); }));
 
     analyseInput (samples, processed, n, inputEnergy, inputPeak, levelSums, transientSums);
+
+    // The dry signal is the input after input gain, as analyseInput leaves it; the auto gain is
+    // applied to it with the processed signal's.
+    if (keepsDry && n <= dryRoom)
+    {
+        for (int c = 0; c < processed; ++c)
+        {
+            e.dry.copyFrom (c, 0, samples[c], n);
+            dry[c] = e.dry.getReadPointer (c);
+        }
+    }
 
     updateFocusMapFromBlock (levelSums, transientSums, n);
 
@@ -78,7 +108,7 @@ void QuellionAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     double filteredEnergy = 0.0;
     const auto filteredPeak = runFilterChains (samples, processed, n, filteredEnergy);
 
-    applyAutoGain (samples, processed, n, filteredEnergy, outputPeak);
+    applyAutoGain (samples, dry, processed, n, filteredEnergy, outputPeak);
 
     // Huge but finite input can still overflow the filter chain. Only the samples that came
     // out non-finite are replaced by silence, and only that channel's filters start afresh;
@@ -210,16 +240,22 @@ void QuellionAudioProcessor::analyseInput (float* const* samples, int processed,
     }
 }
 
-void QuellionAudioProcessor::applyAutoGain (float* const* samples, int processed, int n, double& filteredEnergy, float* outputPeak)
+void QuellionAudioProcessor::applyAutoGain (float* const* samples, const float* const* dry, int processed, int n,
+                                            double& filteredEnergy, float* outputPeak)
 {
     using namespace quellion::lanes;
 
+    auto& e = *engine;
     alignas (16) float ramp[framesPerStretch];
+    alignas (16) float mix[framesPerStretch];
 
     for (int start = 0; start < n; start += framesPerStretch)
     {
         const auto m = std::min (framesPerStretch, n - start);
-        fillRamp (engine->autoGainSmoother, ramp, m);
+        fillRamp (e.autoGainSmoother, ramp, m);
+
+        if (dry[0] != nullptr)
+            fillRamp (e.deltaMix, mix, m);
 
         for (int c = 0; c < processed; ++c)
         {
@@ -228,6 +264,28 @@ void QuellionAudioProcessor::applyAutoGain (float* const* samples, int processed
             int i = 0;
 
             const auto sumsEnergy = c == 1;
+
+            // The difference: the processed sample, measured, minus the share of the dry one. The
+            // meters and the level match go on measuring what is processed.
+            if (dry[c] != nullptr)
+            {
+                const auto* drySamples = dry[c] + start;
+                auto p = outputPeak[c];
+
+                for (; i < m; ++i)
+                {
+                    if (sumsEnergy)
+                        filteredEnergy += static_cast<double> (data[i]) * static_cast<double> (data[i]);
+
+                    const auto processedSample = ramp[i] * data[i];
+                    const auto drySample = ramp[i] * drySamples[i];
+                    p = std::max (p, std::abs (processedSample));
+                    data[i] = processedSample - mix[i] * drySample;
+                }
+
+                outputPeak[c] = p;
+                continue;
+            }
 
             for (; i + 4 <= m; i += 4)
             {

@@ -110,7 +110,7 @@ struct ExpectedParameter
 const ExpectedParameter expectedParameters[] = {
     { "Focus", 0.25f, "0.00", "100.00" },
     { "Mode", 0.5f, "Soft", "Strong" },
-    { "Output", 0.0f, "Processed", "Processed" },
+    { "Output", 0.0f, "Processed", "Delta" },
     { "Input Gain", 0.5f, "-24.0 dB", "24.0 dB" },
     { "Auto Gain", 1.0f, "Off", "On" },
     { "Eco Mode", 0.0f, "Off", "On" },
@@ -245,11 +245,6 @@ TEST_P (HostedPlugin, EightParametersWithNamesDefaultsAndTexts)
 
         EXPECT_EQ (p->getName (100), e.name) << "index " << i << " of " << names.joinIntoString (", ");
         EXPECT_TRUE (p->isAutomatable()) << e.name;
-
-        // The single-choice output parameter has no span to normalise over; only VST3 defines
-        // its value, LV2 leaves it to the host's arithmetic.
-        if (GetParam() == Format::lv2 && juce::String (e.name) == "Output")
-            continue;
 
         EXPECT_NEAR (p->getDefaultValue(), e.defaultNormalised, 1.0e-6f) << e.name;
         EXPECT_NEAR (p->getValue(), e.defaultNormalised, 1.0e-6f) << e.name;

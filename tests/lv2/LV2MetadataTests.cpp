@@ -248,6 +248,7 @@ TEST_P (EnumeratedParameter, LabelsSitOnTheirValues)
 INSTANTIATE_TEST_SUITE_P (
     Parameters, EnumeratedParameter,
     testing::Values (ExpectedScale { "mode", { { 0.0, "Soft" }, { 1.0, "Balanced" }, { 2.0, "Strong" } } },
+                     ExpectedScale { "outputMode", { { 0.0, "Processed" }, { 1.0, "Delta" } } },
                      ExpectedScale { "autoGain", { { 0.0, "Off" }, { 1.0, "On" } } },
                      ExpectedScale { "ecoMode", { { 0.0, "Off" }, { 1.0, "On" } } },
                      ExpectedScale { "focusGuide", { { 0.0, "Off" }, { 1.0, "On" } } },
@@ -361,7 +362,7 @@ TEST (LV2Validation, OnlyThePortPropertiesOnParametersRemain)
     const auto portProperty = ns::lv2 + "portProperty";
 
     std::set<ValidatorFinding> expected;
-    for (const char* id : { "mode", "autoGain", "ecoMode", "focusGuide", "focusFollowing" })
+    for (const char* id : { "mode", "outputMode", "autoGain", "ecoMode", "focusGuide", "focusFollowing" })
         expected.insert ({ portDomain, { parameterUri (id), portProperty, ns::lv2 + "enumeration" } });
     for (const char* id : { "autoGain", "ecoMode", "focusGuide", "focusFollowing" })
         expected.insert ({ portDomain, { parameterUri (id), portProperty, ns::lv2 + "toggled" } });

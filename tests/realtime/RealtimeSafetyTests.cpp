@@ -90,7 +90,7 @@ void writeAllParameters (QuellionAudioProcessor& p, int b)
 {
     quellion::test::setRaw (p, ParamIDs::focus, (float) ((b * 7) % 101));
     quellion::test::setRaw (p, ParamIDs::mode, (float) (b % 3));
-    quellion::test::setRaw (p, ParamIDs::outputMode, 0.0f);
+    quellion::test::setRaw (p, ParamIDs::outputMode, (float) ((b / 17) % 2));
     quellion::test::setRaw (p, ParamIDs::inputGain, -24.0f + (float) ((b * 5) % 49));
     quellion::test::setRaw (p, ParamIDs::autoGain, (float) ((b / 2) % 2));
     quellion::test::setRaw (p, ParamIDs::ecoMode, (float) ((b / 3) % 2));
@@ -176,6 +176,32 @@ INSTANTIATE_TEST_SUITE_P (
                      SessionCase { "StereoChangingSizes", 2, { 1, 333, 4096 } },
                      SessionCase { "MonoChangingSizes", 1, { 64, 3, 1024 } }),
     [] (const testing::TestParamInfo<SessionCase>& paramInfo) { return std::string (paramInfo.param.name); });
+
+// While the delta is heard, a block longer than the host announced is processed in parts the
+// dry signal has room for: still no allocation, no lock.
+TEST (AudioCallback, DeltaWithBlocksLongerThanAnnounced)
+{
+    auto p = quellion::test::makePrepared (2, 48000.0, 32);
+    quellion::test::setRaw (*p, ParamIDs::outputMode, 1.0f);
+    juce::AudioBuffer<float> buffer (2, 12000);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+
+    quellion::test::resetCounts();
+
+    for (int b = 0; b < 20; ++b)
+    {
+        fillBlock (buffer, buffer.getNumSamples(), b, random);
+        ScopedAudioThreadCheck check;
+        p->processBlock (buffer, midi);
+    }
+
+    const auto c = quellion::test::counts();
+    EXPECT_EQ (c.newCalls + c.mallocCalls, 0) << "allocation inside the audio callback";
+    EXPECT_EQ (c.deleteCalls + c.freeCalls, 0) << "deallocation inside the audio callback";
+    EXPECT_EQ (c.lockCalls, 0) << "lock acquisitions inside the audio callback";
+    EXPECT_EQ (p->readoutSerial.load(), 20 * 3) << "each block heard in three parts";
+}
 
 // Automation arrives from another thread while the audio thread runs; only the audio thread is
 // counted, and it still must not allocate or lock.

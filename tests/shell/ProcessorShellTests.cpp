@@ -148,74 +148,55 @@ TEST_F (ProcessorShell, ParametersInHostOrderWithRangesAndDefaults)
     EXPECT_FLOAT_EQ (dynamic_cast<juce::RangedAudioParameter*> (hostParameters[3])->getNormalisableRange().interval, 0.01f);
 }
 
-// "Output" offers one choice. Whatever normalises it (a host, an attachment, a generic editor,
-// setValueNotifyingHost) must get 0, its only choice, never 0 / 0.
-TEST_F (ProcessorShell, SingleChoiceOutputModeNeverYieldsNaN)
+// "Output" is an ordinary two-choice parameter: "Processed" (the default, saved as 0 as it always
+// was) and "Delta".
+TEST_F (ProcessorShell, OutputModeOffersProcessedAndDelta)
 {
     auto* output = processor->parameters.getParameter ("outputMode");
     ASSERT_NE (output, nullptr);
 
-    for (const auto v : { 0.0f, 1.0f, -5.0f, 3.0f, 0.5f })
-        EXPECT_EQ (output->convertTo0to1 (v), 0.0f) << v;
-
-    for (const auto v : { 0.0f, 0.5f, 1.0f })
-        EXPECT_EQ (output->convertFrom0to1 (v), 0.0f) << v;
-
     juce::AudioProcessorParameter& asHostSeesIt = *output;
-    EXPECT_EQ (asHostSeesIt.getValue(), 0.0f);
     EXPECT_EQ (asHostSeesIt.getDefaultValue(), 0.0f);
-    EXPECT_EQ (asHostSeesIt.getValueForText ("Processed"), 0.0f);
-    EXPECT_EQ (asHostSeesIt.getText (0.7f, 100), "Processed");
     EXPECT_TRUE (asHostSeesIt.isDiscrete());
-    EXPECT_EQ (asHostSeesIt.getNumSteps(), 1);
-    EXPECT_EQ (asHostSeesIt.getAllValueStrings(), juce::StringArray { "Processed" });
+    EXPECT_EQ (asHostSeesIt.getNumSteps(), 2);
+    EXPECT_EQ (asHostSeesIt.getAllValueStrings(), (juce::StringArray { "Processed", "Delta" }));
+    EXPECT_EQ (asHostSeesIt.getText (0.0f, 100), "Processed");
+    EXPECT_EQ (asHostSeesIt.getText (1.0f, 100), "Delta");
+    EXPECT_EQ (asHostSeesIt.getValueForText ("Delta"), 1.0f);
 
-    struct Recorder final : juce::AudioProcessorParameter::Listener, juce::AudioProcessorValueTreeState::Listener
+    const auto savedValue = [this]
     {
-        void parameterValueChanged (int, float v) override { values.push_back (v); }
-        void parameterGestureChanged (int, bool) override {}
-        void parameterChanged (const juce::String&, float v) override { values.push_back (v); }
-        std::vector<float> values;
-    } recorder;
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml == nullptr ? juce::String ("no state") : xml->getChildByAttribute ("id", "outputMode")->getStringAttribute ("value");
+    };
 
-    output->addListener (&recorder);
-    processor->parameters.addParameterListener ("outputMode", &recorder);
+    EXPECT_EQ (savedValue(), "0.0");
+    EXPECT_EQ (processor->getCurrentOutputMode(), QuellionAudioProcessor::OutputMode::Processed);
 
-    output->setValueNotifyingHost (output->convertTo0to1 (0.0f));
     output->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (processor->parameters.getRawParameterValue ("outputMode")->load(), 1.0f);
+    EXPECT_EQ (processor->getCurrentOutputMode(), QuellionAudioProcessor::OutputMode::Delta);
+    EXPECT_EQ (savedValue(), "1.0");
 
     {
-        // An attachment, as the editor makes one, pushing its only item.
+        // An attachment, as the editor makes one.
         juce::ComboBox box;
-        box.addItem ("Processed", 1);
+        box.addItemList ({ "Processed", "Delta" }, 1);
         juce::AudioProcessorValueTreeState::ComboBoxAttachment attachment (processor->parameters, "outputMode", box);
-        EXPECT_EQ (box.getSelectedId(), 1);
+        EXPECT_EQ (box.getSelectedId(), 2);
         box.setSelectedId (1, juce::sendNotificationSync);
     }
 
-    output->removeListener (&recorder);
-    processor->parameters.removeParameterListener ("outputMode", &recorder);
-
-    ASSERT_FALSE (recorder.values.empty());
-    for (const auto v : recorder.values)
-        EXPECT_TRUE (std::isfinite (v)) << v;
-
-    EXPECT_EQ (processor->parameters.getRawParameterValue ("outputMode")->load(), 0.0f);
-
-    // Its saved form is unchanged: the index 0, as for any other choice parameter.
-    juce::MemoryBlock block;
-    processor->getStateInformation (block);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getChildByAttribute ("id", "outputMode")->getStringAttribute ("value"),
-               xml->getChildByAttribute ("id", "ecoMode")->getStringAttribute ("value"));
+    EXPECT_EQ (processor->getCurrentOutputMode(), QuellionAudioProcessor::OutputMode::Processed);
 }
 
 TEST_F (ProcessorShell, NewInstanceAccessorsReportDefaults)
 {
     EXPECT_FLOAT_EQ (processor->getFocusNormalised(), 0.25f);
     EXPECT_EQ (processor->getCurrentMode(), QuellionAudioProcessor::Mode::Balanced);
-    EXPECT_EQ (processor->getCurrentOutputMode(), 0);
+    EXPECT_EQ (processor->getCurrentOutputMode(), QuellionAudioProcessor::OutputMode::Processed);
     EXPECT_FLOAT_EQ (processor->getInputGainDb(), 0.0f);
     EXPECT_TRUE (processor->getAutoGainEnabled());
     EXPECT_FALSE (processor->getEcoModeEnabled());

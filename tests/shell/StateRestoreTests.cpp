@@ -190,7 +190,7 @@ TEST (StateRestore, SavedValuesAreReadAsTheFrameworkReadsThemExceptNonFinite)
         { "focus", "-5", 0.0f },              { "focus", "150", 100.0f },           { "inputGain", "-1e30", -24.0f },
         { "inputGain", "99", 24.0f },         { "inputGain", "3.5", 3.5f },         { "mode", "7", 2.0f },
         { "mode", "-3", 0.0f },               { "mode", "2", 2.0f },                { "autoGain", "0", 0.0f },
-        { "ecoMode", "5", 1.0f },             { "focusGuide", "-1", 0.0f },         { "outputMode", "3", 0.0f },
+        { "ecoMode", "5", 1.0f },             { "focusGuide", "-1", 0.0f },         { "outputMode", "3", 1.0f },
     };
 
     for (const auto& c : cases)
