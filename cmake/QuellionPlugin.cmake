@@ -35,6 +35,8 @@ target_sources(Quellion PRIVATE
     # The processor as the host sees it, and its parameters.
     plugin/PluginProcessor.cpp
     plugin/Parameters.cpp
+    # What a session keeps beside the parameters, and settings as a whole (compare, presets).
+    plugin/session/Setting.cpp
     # The focus engine: the processor's engine steps by subject, and the state they share.
     plugin/engine/EngineState.cpp
     plugin/engine/Lifecycle.cpp

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 #include "engine/EngineState.h"
+#include "session/EditorSizes.h"
 
 #include <cmath>
 
@@ -19,6 +20,13 @@ float frameworkReadingOfSavedValue (const juce::ValueTree& param, const juce::Id
     const auto defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
     return static_cast<float> (param.getProperty (valueProperty, defaultValue));
 }
+
+// Where the session keeps what is not a parameter. Builds that know nothing of them restore the
+// parameters all the same: the framework reads only its PARAM children.
+const juce::Identifier editorScaleAttribute ("editorScale");
+constexpr const char* compareTag = "COMPARE";
+constexpr const char* compareSlotAttribute = "slot";
+constexpr const char* otherSettingTag = "SETTING";
 } // namespace
 
 //==============================================================================
@@ -74,8 +82,30 @@ void QuellionAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (! state.isValid())
         return;
 
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    const auto xml = state.createXml();
+
+    if (xml == nullptr)
+        return;
+
+    {
+        // Only what was used is written, so a session that never changed size or compared saves
+        // exactly what it always did.
+        const juce::ScopedLock lock (sessionLock);
+
+        if (sessionEditorScale > 0.0f)
+            xml->setAttribute (editorScaleAttribute, (double) sessionEditorScale);
+
+        if (compareSlot == CompareSlot::B || otherCompareSetting.has_value())
+        {
+            auto* compare = xml->createNewChildElement (compareTag);
+            compare->setAttribute (compareSlotAttribute, compareSlot == CompareSlot::B ? "B" : "A");
+
+            if (otherCompareSetting.has_value())
+                quellion::session::writeSetting (*compare->createNewChildElement (otherSettingTag), *otherCompareSetting);
+        }
+    }
+
+    copyXmlToBinary (*xml, destData);
 }
 
 void QuellionAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -87,6 +117,8 @@ void QuellionAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
+
+    restoreSessionExtras (*xml);
 
     auto restored = juce::ValueTree::fromXml (*xml);
 
@@ -110,6 +142,94 @@ void QuellionAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
 
     parameters.replaceState (restored);
+}
+
+void QuellionAudioProcessor::restoreSessionExtras (juce::XmlElement& xml)
+{
+    auto scale = 0.0f;
+
+    if (xml.hasAttribute (editorScaleAttribute))
+    {
+        const auto saved = (float) xml.getDoubleAttribute (editorScaleAttribute);
+
+        if (std::isfinite (saved) && saved > 0.0f)
+            scale = quellion::session::nearestEditorScale (saved);
+
+        xml.removeAttribute (editorScaleAttribute);
+    }
+
+    auto slot = CompareSlot::A;
+    std::optional<quellion::session::Setting> other;
+
+    if (auto* compare = xml.getChildByName (compareTag))
+    {
+        slot = compare->getStringAttribute (compareSlotAttribute) == "B" ? CompareSlot::B : CompareSlot::A;
+
+        if (auto* setting = compare->getChildByName (otherSettingTag))
+            other = quellion::session::readSetting (*setting);
+
+        // A slot in use whose other slot was lost is just the current setting.
+        if (! other.has_value())
+            slot = CompareSlot::A;
+
+        xml.removeChildElement (compare, true);
+    }
+
+    const juce::ScopedLock lock (sessionLock);
+    sessionEditorScale = scale;
+    compareSlot = slot;
+    otherCompareSetting = std::move (other);
+}
+
+//==============================================================================
+QuellionAudioProcessor::CompareSlot QuellionAudioProcessor::getCompareSlot() const
+{
+    const juce::ScopedLock lock (sessionLock);
+    return compareSlot;
+}
+
+void QuellionAudioProcessor::selectCompareSlot (CompareSlot slot)
+{
+    quellion::session::Setting recalled;
+
+    {
+        const juce::ScopedLock lock (sessionLock);
+
+        if (slot == compareSlot)
+            return;
+
+        const auto current = quellion::session::captureSetting (parameters);
+        recalled = otherCompareSetting.value_or (current);
+        otherCompareSetting = current;
+        compareSlot = slot;
+    }
+
+    // Outside the lock: the host hears about every parameter that moves.
+    quellion::session::applySetting (parameters, recalled);
+}
+
+void QuellionAudioProcessor::copyToOtherCompareSlot()
+{
+    const auto current = quellion::session::captureSetting (parameters);
+    const juce::ScopedLock lock (sessionLock);
+    otherCompareSetting = current;
+}
+
+void QuellionAudioProcessor::resetToDefaults()
+{
+    quellion::session::applySetting (parameters, quellion::session::defaultSetting (parameters));
+}
+
+float QuellionAudioProcessor::getSessionEditorScale() const
+{
+    const juce::ScopedLock lock (sessionLock);
+    return sessionEditorScale;
+}
+
+void QuellionAudioProcessor::setSessionEditorScale (float scale)
+{
+    const juce::ScopedLock lock (sessionLock);
+    sessionEditorScale = quellion::session::nearestEditorScale (scale);
 }
 
 //==============================================================================

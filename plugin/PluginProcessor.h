@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "engine/EngineTypes.h"
+#include "session/Setting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -94,6 +95,32 @@ public:
     };
 
     EngineTrace getEngineTrace() const noexcept;
+
+    //==============================================================================
+    // Compare and reset, on the message thread. Two complete settings, A and B: the one in use
+    // is the parameters themselves, the other is kept here and saved with the session.
+    enum class CompareSlot
+    {
+        A,
+        B
+    };
+
+    CompareSlot getCompareSlot() const;
+
+    /** Keeps the current setting in the slot in use and recalls the other slot's (the first
+        time, the other slot starts as a copy of the current setting). */
+    void selectCompareSlot (CompareSlot);
+
+    /** Makes the slot not in use a copy of the current setting. */
+    void copyToOtherCompareSlot();
+
+    /** Every parameter but the listening mode back to its default. */
+    void resetToDefaults();
+
+    /** The editor's size saved with the session, as a scale of its panel; 0 while the session
+        has none, and the editor opens at the user's default size. */
+    float getSessionEditorScale() const;
+    void setSessionEditorScale (float scale);
 
     //==============================================================================
     // Parameter state, shared with the editor's attachments.
@@ -208,7 +235,17 @@ private:
 
     const RawParameters raw;
 
+    // What the session saves beside the parameters. Touched by the message thread and by the
+    // host's state calls, which may come from another thread; never by the audio thread.
+    mutable juce::CriticalSection sessionLock;
+    CompareSlot compareSlot = CompareSlot::A;
+    std::optional<quellion::session::Setting> otherCompareSetting;
+    float sessionEditorScale = 0.0f;
+
     static RawParameters lookUpRawParameters (juce::AudioProcessorValueTreeState&);
+
+    /** Takes the editor size and the compare slots out of a saved state and keeps them. */
+    void restoreSessionExtras (juce::XmlElement& xml);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellionAudioProcessor)
 };
