@@ -37,6 +37,7 @@ target_sources(Quellion PRIVATE
     plugin/Parameters.cpp
     # What a session keeps beside the parameters, and settings as a whole (compare, presets).
     plugin/session/Setting.cpp
+    plugin/session/UserFiles.cpp
     # The focus engine: the processor's engine steps by subject, and the state they share.
     plugin/engine/EngineState.cpp
     plugin/engine/Lifecycle.cpp
