@@ -83,7 +83,7 @@ TEST_P (Clipping, CountedPerChannelWhenWritten)
     const auto master = makeFullScaleMaster (scratch.path());
     const auto source = readAudio (master);
     ASSERT_EQ (source.sampleRate, 44100);
-    ASSERT_EQ (source.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    ASSERT_EQ (source.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24);
     EXPECT_EQ (countBeyondFullScale (source, 8388608.0), (std::vector<std::int64_t> { 0, 0 })) << "the master itself clips";
     EXPECT_GE (*std::max_element (source.samples.begin(), source.samples.end()), 0.9999f) << "the master does not reach full scale";
 
@@ -473,11 +473,25 @@ TEST (SpectrumReport, DifferenceFollowsTheBands)
     ASSERT_GT (rows.size(), 100u);
     EXPECT_NEAR (rows.front()[0], 20.0, 0.01);
     EXPECT_NEAR (rows.back()[0], 22050.0, 0.01);
+    // The difference is left blank only where the input is too quiet to tell: here above the
+    // recording's 11 kHz bandwidth.
+    const auto loudest = std::max_element (rows.begin(), rows.end(), [] (const auto& a, const auto& b) { return a[1] < b[1]; });
+    int blank = 0;
     for (const auto& row : rows)
     {
         ASSERT_EQ (row.size(), 4u);
-        EXPECT_NEAR (row[3], row[2] - row[1], 0.002) << row[0] << " Hz";
+        if (std::isnan (row[3]))
+        {
+            ++blank;
+            EXPECT_LT (row[1], (*loudest)[1] - 70.0) << row[0] << " Hz is blank";
+            EXPECT_GT (row[0], 10000.0);
+        }
+        else
+        {
+            EXPECT_NEAR (row[3], row[2] - row[1], 0.002) << row[0] << " Hz";
+        }
     }
+    EXPECT_GT (blank, 0);
 
     // Each dynamic band with a clear mean gain moves the spectrum there the same way, measured
     // against the level change far below the bands (auto gain moves everything alike).

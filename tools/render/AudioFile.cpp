@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,9 +144,18 @@ void writeMetadata (SNDFILE* file, FileFormat format, const Metadata& metadata)
         sf_set_string (file, id, text.c_str());
     if (format == FileFormat::wav && ! metadata.broadcast.empty())
     {
-        BroadcastChunk chunk;
-        std::memcpy (&chunk, metadata.broadcast.data(), std::min (sizeof (chunk), metadata.broadcast.size()));
-        sf_command (file, SFC_SET_BROADCAST_INFO, &chunk, sizeof (chunk));
+        auto chunk = std::make_unique<BroadcastChunk>();
+        std::memset (chunk.get(), 0, sizeof (BroadcastChunk));
+        std::memcpy (chunk.get(), metadata.broadcast.data(), std::min (sizeof (BroadcastChunk), metadata.broadcast.size()));
+        // libsndfile refuses a size beyond what the chunk uses; a history it still refuses is cut
+        // to the 256 bytes every reader takes.
+        chunk->coding_history_size = std::min<std::uint32_t> (chunk->coding_history_size, sizeof (chunk->coding_history));
+        const auto used = std::max (sizeof (SF_BROADCAST_INFO), offsetof (BroadcastChunk, coding_history) + chunk->coding_history_size);
+        if (sf_command (file, SFC_SET_BROADCAST_INFO, chunk.get(), (int) used) != SF_TRUE)
+        {
+            chunk->coding_history_size = std::min<std::uint32_t> (chunk->coding_history_size, 256);
+            sf_command (file, SFC_SET_BROADCAST_INFO, chunk.get(), (int) sizeof (SF_BROADCAST_INFO));
+        }
     }
 }
 } // namespace
