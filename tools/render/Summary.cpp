@@ -212,6 +212,10 @@ std::string summaryText (const Job& job, const JobResult& result)
         text += "  CLIPPED " + clipText (job, result) + "\n";
         text += "  advice  " + clipAdvice (job, result) + "\n";
     }
+    // Lossy files keep what passes full scale, but a player decoding to fixed point will not.
+    if (isLossy (job.format) && result.truePeakOut > 0.0)
+        text += "  note    the " + std::string (formatName (job.format)) + " output peaks above full scale (" + levelText (result.truePeakOut, "dBTP")
+                + "); players that decode to fixed point will clip it\n";
     text += "  band      gain dB: mean  extreme   centre Hz: mean   min..max\n";
     for (const auto k : bands::lowToHigh)
     {
