@@ -168,6 +168,23 @@ TEST (Clipping, OnClipFailWritesNothingForThatFile)
     EXPECT_EQ (floatRun.exitCode, 0) << floatRun.err;
 }
 
+// Lossy output is encoded from the floats as they are: what passes full scale stays in the file,
+// and the summary notes that a player decoding to fixed point will clip it.
+TEST (Clipping, LossyOutputKeepsTheOvershootAndSaysSo)
+{
+    QUELLION_NEEDS_FILE (musicMp3);
+    const ScratchFolder scratch;
+    const auto master = makeFullScaleMaster (scratch.path());
+    const auto run = runTool ({ master.string(), "-o", (scratch / "strong.ogg").string(), "--mode", "strong", "--focus", "80", "--on-clip", "fail" },
+                              scratch.path());
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.err.empty()) << run.err;
+    EXPECT_FALSE (contains (run.out, "CLIPPED")) << run.out;
+    EXPECT_TRUE (contains (run.out, "note    the Ogg Vorbis output peaks above full scale (")) << run.out;
+    const auto decoded = readAudio (scratch / "strong.ogg");
+    EXPECT_GT (*std::max_element (decoded.samples.begin(), decoded.samples.end()), 1.0f) << "the encoder was handed clipped samples";
+}
+
 //==============================================================================
 struct ReadCase
 {
