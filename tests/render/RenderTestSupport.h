@@ -239,6 +239,84 @@ inline ToolRun runTool (const std::vector<std::string>& arguments, const fs::pat
 }
 
 //==============================================================================
+// Real recordings from Debian's packages (./run installs them): orchestral game music as MP3
+// (asc-music) and spoken words as Ogg Vorbis (sound-theme-freedesktop).
+inline const fs::path musicMp3 { "/usr/share/games/asc/music/time_to_strike.mp3" };
+inline const fs::path speechOgg { "/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga" };
+
+#define QUELLION_NEEDS_FILE(path)                                                                   \
+    if (! fs::exists (path))                                                                       \
+    GTEST_SKIP() << (path) << " is missing: ./run installs it (packages asc-music, sound-theme-freedesktop)"
+
+/** Decodes part of a file with libsndfile: `seconds` from `offset` on. */
+inline Audio readExcerpt (const fs::path& file, double offset, double seconds)
+{
+    Audio audio;
+    SF_INFO info {};
+    auto* handle = sf_open (file.c_str(), SFM_READ, &info);
+    if (handle == nullptr)
+    {
+        ADD_FAILURE() << file << ": " << sf_strerror (nullptr);
+        return audio;
+    }
+    audio.sampleRate = info.samplerate;
+    audio.channels = info.channels;
+    audio.format = info.format;
+    sf_seek (handle, (sf_count_t) (offset * info.samplerate), SEEK_SET);
+    const auto frames = (sf_count_t) (seconds * info.samplerate);
+    audio.samples.resize ((size_t) (frames * info.channels));
+    audio.samples.resize ((size_t) (sf_readf_float (handle, audio.samples.data(), frames) * info.channels));
+    sf_close (handle);
+    return audio;
+}
+
+/** Runs a program to the end, quietly; its exit code. */
+inline int runProgram (std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    return exitCodeOf (status);
+}
+
+/** A master as a mastering engineer delivers it: 44.1 kHz, 24-bit, normalised to peak at
+    exactly 0 dBFS. Made from the orchestral recording with SoX. */
+inline fs::path makeFullScaleMaster (const fs::path& folder, double seconds = 12.0)
+{
+    const auto excerpt = readExcerpt (musicMp3, 40.0, seconds);
+    writeAudio (folder / "excerpt.wav", excerpt.samples, excerpt.channels, excerpt.sampleRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto master = folder / "master.wav";
+    EXPECT_EQ (runProgram ({ "sox", (folder / "excerpt.wav").string(), "-b", "24", master.string(), "rate", "-v", "44100", "gain", "-n", "0" }), 0)
+        << "sox could not make the master";
+    fs::remove (folder / "excerpt.wav");
+    return master;
+}
+
+/** Per channel: how many samples lie beyond what a depth of `scale` steps holds (more than half a
+    step past its last value). */
+inline std::vector<std::int64_t> countBeyondFullScale (const Audio& audio, double scale)
+{
+    std::vector<std::int64_t> counts ((size_t) audio.channels, 0);
+    const auto highest = (float) ((scale - 0.5) / scale), lowest = (float) (-(scale + 0.5) / scale);
+    for (size_t i = 0; i < audio.samples.size(); ++i)
+        if (audio.samples[i] > highest || audio.samples[i] < lowest)
+            ++counts[i % (size_t) audio.channels];
+    return counts;
+}
+
+//==============================================================================
 /** Settings for the reference processor, in the parameters' own units. */
 struct Settings
 {

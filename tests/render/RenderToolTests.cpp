@@ -214,7 +214,7 @@ const ErrorCase errorCases[] = {
           writeBytes (s.in / "garbage.wav", std::vector<char> (5000, 'x'));
           return std::vector<std::string> { (s.in / "garbage.wav").string(), "--out-dir", s.out.string() };
       },
-      1, "garbage.wav: not a readable WAV, AIFF or FLAC file" },
+      1, "garbage.wav: not a readable audio file" },
     { "EmptyFile",
       [] (ErrorScene& s) {
           writeBytes (s.in / "empty.wav", {});
@@ -232,13 +232,19 @@ const ErrorCase errorCases[] = {
           writeAudio (s.in / "surround.wav", std::vector<float> (6 * 4800, 0.1f), 6, 48000, floatWav);
           return std::vector<std::string> { (s.in / "surround.wav").string(), "--out-dir", s.out.string() };
       },
-      1, "surround.wav: has 6 channels; only mono and stereo are supported" },
-    { "UnsupportedFormat",
+      1, "surround.wav: has 6 channels; only mono and stereo are supported (the processor is mono or stereo)" },
+    { "ThreeChannelFlacByContent",
       [] (ErrorScene& s) {
-          writeAudio (s.in / "apple.caf", makeMaterial (2, 48000, 0.1), 2, 48000, SF_FORMAT_CAF | SF_FORMAT_PCM_16);
-          return std::vector<std::string> { (s.in / "apple.caf").string(), "--out-dir", s.out.string() };
+          writeAudio (s.in / "three.wav", std::vector<float> (3 * 4800, 0.1f), 3, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+          return std::vector<std::string> { (s.in / "three.wav").string(), "--out-dir", s.out.string() };
       },
-      1, "apple.caf: unsupported format" },
+      1, "three.wav: has 3 channels" },
+    { "OpusAt44k",
+      [] (ErrorScene& s) {
+          writeAudio (s.in / "cd.wav", makeMaterial (2, 44100, 0.2), 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+          return std::vector<std::string> { (s.in / "cd.wav").string(), "--out-dir", s.out.string(), "--format", "opus" };
+      },
+      1, "cannot write Opus: " },
     { "TruncatedFlac",
       [] (ErrorScene& s) {
           writeAudio (s.in / "whole.flac", makeMaterial (2, 48000, 2.0), 2, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
@@ -248,7 +254,8 @@ const ErrorCase errorCases[] = {
           return std::vector<std::string> { (s.in / "cut.flac").string(), "--out-dir", s.out.string() };
       },
       1, "cut.flac: is damaged: decoding stopped at frame" },
-    { "FolderAsInput", [] (ErrorScene& s) { return std::vector<std::string> { s.in.string(), "--out-dir", s.out.string() }; }, 1, "is a folder" },
+    { "FolderAsInput", [] (ErrorScene& s) { return std::vector<std::string> { s.in.string(), "--out-dir", s.out.string() }; }, 1,
+      "is a folder, not an audio file (--recursive renders what it holds)" },
 
     // Option values.
     { "FocusAboveRange", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--focus", "101" }); }, 2,
@@ -260,7 +267,18 @@ const ErrorCase errorCases[] = {
     { "SwitchNotOnOff", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--auto-gain", "maybe" }); }, 2,
       "--auto-gain: expected on or off" },
     { "Bits20", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--bits", "20" }); }, 2, "--bits: expected 16, 24 or 32f" },
-    { "FormatMp3", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--format", "mp3" }); }, 2, "--format: expected wav, flac or aiff" },
+    { "FormatWma", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--format", "wma" }); }, 2,
+      "--format: expected wav, aiff, flac, ogg, opus or mp3, got 'wma'" },
+    { "BitsForLossy", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--format", "ogg", "--bits", "24" }); }, 2,
+      "--bits: Ogg Vorbis has no bit depth" },
+    { "QualityEleven", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--quality", "11" }); }, 2,
+      "--quality: expected a whole number from 0 to 10" },
+    { "OnClipUnknown", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--on-clip", "ignore" }); }, 2,
+      "--on-clip: expected warn or fail, got 'ignore'" },
+    { "SummaryXml", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--summary", "xml" }); }, 2,
+      "--summary: expected text or json" },
+    { "RecursiveWithoutOutDir", [] (ErrorScene& s) { return std::vector<std::string> { s.in.string(), "--recursive" }; }, 2,
+      "--recursive: needs --out-dir" },
     { "BlockZero", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--block", "0" }); }, 2, "--block: expected a whole number" },
     { "JobsZero", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--jobs", "0" }); }, 2, "--jobs: expected a whole number" },
     { "FlacFloat", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--format", "flac", "--bits", "32f" }); }, 2,
@@ -684,8 +702,10 @@ TEST (Report, OneRowPerBlockMatchingTheReadouts)
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
     EXPECT_EQ (namesIn (scratch / "report"),
-               (std::set<std::string> { "mix-out.csv", "mix-out-gains.png", "mix-out-frequencies.png", "mix-out-guide.png", "mix-out-levels.png" }));
-    for (const auto* plot : { "mix-out-gains.png", "mix-out-frequencies.png", "mix-out-guide.png", "mix-out-levels.png" })
+               (std::set<std::string> { "mix-out.csv", "mix-out-gains.png", "mix-out-frequencies.png", "mix-out-guide.png", "mix-out-levels.png",
+                                        "mix-out-spectrum.png", "mix-out-change.png", "mix-out-spectrum.csv", "mix-out-summary.txt" }));
+    for (const auto* plot : { "mix-out-gains.png", "mix-out-frequencies.png", "mix-out-guide.png", "mix-out-levels.png", "mix-out-spectrum.png",
+                              "mix-out-change.png" })
     {
         const auto bytes = bytesOf (scratch / "report" / plot);
         ASSERT_GT (bytes.size(), 10000u) << plot;
@@ -788,7 +808,9 @@ TEST (Summary, HelpAndVersion)
     const ScratchFolder scratch;
     const auto help = runTool ({ "--help" }, scratch.path());
     EXPECT_EQ (help.exitCode, 0);
-    for (const auto* part : { "--focus", "--mode", "--state", "--save-state", "--report", "--jobs", "Exit status" })
+    for (const auto* part : { "--focus", "--mode", "--state", "--save-state", "--report", "--jobs", "Exit status", "--quality", "--on-clip", "--summary",
+                              "--recursive", "--skip-existing", "wav|aiff|flac|ogg|opus|mp3", "broadcast chunk", "never dithered",
+                              "32-bit float is never clipped" })
         EXPECT_TRUE (contains (help.out, part)) << part;
     const auto version = runTool ({ "--version" }, scratch.path());
     EXPECT_EQ (version.exitCode, 0);

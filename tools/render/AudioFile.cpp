@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,21 +32,35 @@ std::string majorFormatName (int format)
     return "unknown";
 }
 
-std::optional<FileFormat> fileFormatOf (int format)
+/** The format a render keeps by default: the file's own where we write it, WAV otherwise. */
+FileFormat keptFormatOf (int format)
 {
     switch (format & SF_FORMAT_TYPEMASK)
     {
-        case SF_FORMAT_WAV:
-        case SF_FORMAT_WAVEX:
-        case SF_FORMAT_RF64:
-            return FileFormat::wav;
         case SF_FORMAT_AIFF:
             return FileFormat::aiff;
         case SF_FORMAT_FLAC:
             return FileFormat::flac;
-        default:
-            return std::nullopt;
+        case SF_FORMAT_OGG:
+            if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS)
+                return FileFormat::ogg;
+            if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS)
+                return FileFormat::opus;
+            return FileFormat::wav;
+        case SF_FORMAT_MPEG:
+            return FileFormat::mp3;
+        default: // WAV, RF64, W64, CAF and the rarer ones: WAV keeps what they hold
+            return FileFormat::wav;
     }
+}
+
+/** The part of libsndfile's format name before any explanation: "CAF", "W64", "OGG". */
+std::string shortFormatName (int format)
+{
+    auto name = majorFormatName (format);
+    if (const auto bracket = name.find (" ("); bracket != std::string::npos)
+        name.erase (bracket);
+    return name;
 }
 
 SampleDepth depthOf (int format)
@@ -79,20 +94,69 @@ int subtypeFor (SampleDepth depth)
     return SF_FORMAT_FLOAT;
 }
 
-int majorFor (FileFormat format, SampleDepth depth, int channels, std::int64_t expectedFrames)
+int formatCodeFor (FileFormat format, SampleDepth depth, int channels, std::int64_t expectedFrames)
 {
     switch (format)
     {
+        case FileFormat::ogg: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        case FileFormat::opus: return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+        case FileFormat::mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
         case FileFormat::wav:
         {
             const auto bytesPerSample = depth == SampleDepth::int16 ? 2 : depth == SampleDepth::int24 ? 3 : 4;
             const auto dataBytes = expectedFrames * channels * bytesPerSample;
-            return dataBytes > 0xffffffffLL - 4096 ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
+            return (dataBytes > 0xffffffffLL - 4096 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | subtypeFor (depth);
         }
-        case FileFormat::aiff: return SF_FORMAT_AIFF;
+        case FileFormat::aiff: return SF_FORMAT_AIFF | subtypeFor (depth);
         case FileFormat::flac: break;
     }
-    return SF_FORMAT_FLAC;
+    return SF_FORMAT_FLAC | subtypeFor (depth);
+}
+
+// Large enough for any coding history a broadcast chunk is likely to carry.
+using BroadcastChunk = SF_BROADCAST_INFO_VAR (16384);
+
+Metadata metadataOf (SNDFILE* file)
+{
+    Metadata metadata;
+    for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
+        if (const auto* text = sf_get_string (file, id); text != nullptr && *text != 0)
+            metadata.strings.emplace_back (id, text);
+
+    auto chunk = std::make_unique<BroadcastChunk>();
+    std::memset (chunk.get(), 0, sizeof (BroadcastChunk));
+    if (sf_command (file, SFC_GET_BROADCAST_INFO, chunk.get(), sizeof (BroadcastChunk)) == SF_TRUE)
+    {
+        // The loudness fields describe the input, which the render changes: mark them unknown.
+        chunk->loudness_value = chunk->loudness_range = chunk->max_true_peak_level = 0x7fff;
+        chunk->max_momentary_loudness = chunk->max_shortterm_loudness = 0x7fff;
+        const auto* bytes = reinterpret_cast<const char*> (chunk.get());
+        metadata.broadcast.assign (bytes, bytes + sizeof (BroadcastChunk));
+    }
+    return metadata;
+}
+
+/** Puts what the format can hold into a file opened for writing, before any audio. */
+void writeMetadata (SNDFILE* file, FileFormat format, const Metadata& metadata)
+{
+    // Formats take different sets of strings; one they refuse is simply not kept.
+    for (const auto& [id, text] : metadata.strings)
+        sf_set_string (file, id, text.c_str());
+    if (format == FileFormat::wav && ! metadata.broadcast.empty())
+    {
+        auto chunk = std::make_unique<BroadcastChunk>();
+        std::memset (chunk.get(), 0, sizeof (BroadcastChunk));
+        std::memcpy (chunk.get(), metadata.broadcast.data(), std::min (sizeof (BroadcastChunk), metadata.broadcast.size()));
+        // libsndfile refuses a size beyond what the chunk uses; a history it still refuses is cut
+        // to the 256 bytes every reader takes.
+        chunk->coding_history_size = std::min<std::uint32_t> (chunk->coding_history_size, sizeof (chunk->coding_history));
+        const auto used = std::max (sizeof (SF_BROADCAST_INFO), offsetof (BroadcastChunk, coding_history) + chunk->coding_history_size);
+        if (sf_command (file, SFC_SET_BROADCAST_INFO, chunk.get(), (int) used) != SF_TRUE)
+        {
+            chunk->coding_history_size = std::min<std::uint32_t> (chunk->coding_history_size, 256);
+            sf_command (file, SFC_SET_BROADCAST_INFO, chunk.get(), (int) sizeof (SF_BROADCAST_INFO));
+        }
+    }
 }
 } // namespace
 
@@ -105,6 +169,12 @@ std::optional<FileFormat> parseFormatName (std::string_view name)
         return FileFormat::aiff;
     if (lower == "flac")
         return FileFormat::flac;
+    if (lower == "ogg" || lower == "vorbis")
+        return FileFormat::ogg;
+    if (lower == "opus")
+        return FileFormat::opus;
+    if (lower == "mp3")
+        return FileFormat::mp3;
     return std::nullopt;
 }
 
@@ -126,6 +196,9 @@ const char* formatName (FileFormat format)
     {
         case FileFormat::wav: return "WAV";
         case FileFormat::aiff: return "AIFF";
+        case FileFormat::ogg: return "Ogg Vorbis";
+        case FileFormat::opus: return "Opus";
+        case FileFormat::mp3: return "MP3";
         case FileFormat::flac: break;
     }
     return "FLAC";
@@ -148,6 +221,9 @@ const char* extensionFor (FileFormat format)
     {
         case FileFormat::wav: return ".wav";
         case FileFormat::aiff: return ".aiff";
+        case FileFormat::ogg: return ".ogg";
+        case FileFormat::opus: return ".opus";
+        case FileFormat::mp3: return ".mp3";
         case FileFormat::flac: break;
     }
     return ".flac";
@@ -162,12 +238,45 @@ std::optional<FileFormat> formatFromExtension (const std::filesystem::path& path
         return FileFormat::aiff;
     if (extension == ".flac")
         return FileFormat::flac;
+    if (extension == ".ogg" || extension == ".oga")
+        return FileFormat::ogg;
+    if (extension == ".opus")
+        return FileFormat::opus;
+    if (extension == ".mp3")
+        return FileFormat::mp3;
     return std::nullopt;
+}
+
+bool looksLikeAudio (const std::filesystem::path& path)
+{
+    if (formatFromExtension (path))
+        return true;
+    const auto extension = lowerCase (path.extension().string());
+    for (const auto* other : { ".caf", ".w64", ".rf64", ".au", ".snd", ".m1a", ".mp2" })
+        if (extension == other)
+            return true;
+    return false;
+}
+
+bool isLossy (FileFormat format)
+{
+    return format == FileFormat::ogg || format == FileFormat::opus || format == FileFormat::mp3;
 }
 
 bool formatHolds (FileFormat format, SampleDepth depth)
 {
+    if (isLossy (format))
+        return depth == SampleDepth::float32;
     return ! (format == FileFormat::flac && depth == SampleDepth::float32);
+}
+
+bool canWrite (FileFormat format)
+{
+    SF_INFO sfInfo {};
+    sfInfo.samplerate = 48000;
+    sfInfo.channels = 2;
+    sfInfo.format = formatCodeFor (format, isLossy (format) ? SampleDepth::float32 : SampleDepth::int16, 2, 0);
+    return sf_format_check (&sfInfo) == SF_TRUE;
 }
 
 //==============================================================================
@@ -205,21 +314,13 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open (const std::filesystem::p
     auto* file = sf_open_fd (fd, SFM_READ, &sfInfo, SF_TRUE);
     if (file == nullptr)
     {
-        problem = std::string ("not a readable WAV, AIFF or FLAC file (") + sf_strerror (nullptr) + ")";
-        return nullptr;
-    }
-
-    const auto format = fileFormatOf (sfInfo.format);
-    if (! format.has_value())
-    {
-        problem = "unsupported format " + majorFormatName (sfInfo.format) + "; only WAV, AIFF and FLAC are read";
-        sf_close (file);
+        problem = std::string ("not a readable audio file (") + sf_strerror (nullptr) + ")";
         return nullptr;
     }
 
     if (sfInfo.channels > 2)
     {
-        problem = "has " + std::to_string (sfInfo.channels) + " channels; only mono and stereo are supported";
+        problem = "has " + std::to_string (sfInfo.channels) + " channels; only mono and stereo are supported (the processor is mono or stereo)";
         sf_close (file);
         return nullptr;
     }
@@ -235,8 +336,12 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open (const std::filesystem::p
     info.sampleRate = sfInfo.samplerate;
     info.channels = sfInfo.channels;
     info.frames = sfInfo.frames;
-    info.format = *format;
-    info.depth = depthOf (sfInfo.format);
+    info.format = keptFormatOf (sfInfo.format);
+    info.depth = isLossy (info.format) ? SampleDepth::float32 : depthOf (sfInfo.format);
+    info.container = shortFormatName (sfInfo.format);
+    // An MP3's length is worked out from its size and bit rate, and the decoder may end earlier.
+    info.exactLength = (sfInfo.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
+    info.metadata = metadataOf (file);
     return std::unique_ptr<AudioFileReader> (new AudioFileReader (file, info));
 }
 
@@ -275,12 +380,13 @@ std::int32_t quantise (float sample, SampleDepth depth, TpdfDither& dither) noex
 }
 
 AudioFileWriter::AudioFileWriter (SNDFILE* file, SampleDepth sampleDepth, int channelCount, std::uint32_t seed)
-    : handle (file), depth (sampleDepth), channels (channelCount), dither (seed)
+    : handle (file), depth (sampleDepth), channels (channelCount), dither (seed), clipped ((size_t) channelCount)
 {
 }
 
 std::unique_ptr<AudioFileWriter> AudioFileWriter::open (int fd, FileFormat format, SampleDepth depth, double sampleRate, int channels,
-                                                        std::uint32_t ditherSeed, std::string& problem, std::int64_t expectedFrames)
+                                                        std::uint32_t ditherSeed, std::string& problem, std::int64_t expectedFrames,
+                                                        const Metadata* metadata, int quality)
 {
     if (! formatHolds (format, depth))
     {
@@ -292,20 +398,32 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::open (int fd, FileFormat forma
     SF_INFO sfInfo {};
     sfInfo.samplerate = (int) std::lround (sampleRate);
     sfInfo.channels = channels;
-    sfInfo.format = majorFor (format, depth, channels, expectedFrames) | subtypeFor (depth);
+    sfInfo.format = formatCodeFor (format, depth, channels, expectedFrames);
+    const auto what = isLossy (format) ? std::string (formatName (format)) : std::string (formatName (format)) + " " + depthName (depth);
     if (! sf_format_check (&sfInfo))
     {
         ::close (fd);
-        problem = std::string ("cannot write ") + formatName (format) + " " + depthName (depth) + " at this sample rate";
+        problem = canWrite (format) ? "cannot write " + what + " at " + std::to_string (sfInfo.samplerate) + " Hz"
+                                    : "this libsndfile cannot write " + std::string (formatName (format));
         return nullptr;
     }
 
     auto* file = sf_open_fd (fd, SFM_WRITE, &sfInfo, SF_TRUE);
     if (file == nullptr)
     {
-        problem = std::string ("cannot start the file: ") + sf_strerror (nullptr);
+        // The encoders have limits of their own (Opus takes 8 to 48 kHz only); libsndfile names them.
+        problem = "cannot write " + what + ": " + sf_strerror (nullptr);
         return nullptr;
     }
+
+    if (isLossy (format))
+    {
+        // libsndfile counts compression the other way round: 0 is the best quality.
+        auto level = 1.0 - std::clamp (quality, 0, 10) / 10.0;
+        sf_command (file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
+    }
+    if (metadata != nullptr)
+        writeMetadata (file, format, *metadata);
 
     return std::unique_ptr<AudioFileWriter> (new AudioFileWriter (file, depth, channels, ditherSeed));
 }
@@ -340,6 +458,24 @@ bool AudioFileWriter::write (const float* interleaved, int frames)
         const auto shift = depth == SampleDepth::int16 ? 16 : 8;
         for (int i = 0; i < samples; ++i)
             integers[(size_t) i] = (int) ((std::uint32_t) quantise (interleaved[i], depth, dither) << shift);
+
+        // Clipped is what lies more than half a step beyond the last value the depth holds; the
+        // dither alone moving a sample at full scale by a step is not.
+        const auto scale = depth == SampleDepth::int16 ? 32768.0f : 8388608.0f;
+        const auto highest = (scale - 0.5f) / scale, lowest = -(scale + 0.5f) / scale;
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& count = clipped[(size_t) c];
+            for (int i = c; i < samples; i += channels)
+            {
+                const auto sample = interleaved[i];
+                if (sample > highest || sample < lowest)
+                {
+                    ++count.samples;
+                    count.peak = std::max (count.peak, std::abs (sample));
+                }
+            }
+        }
 
         written = sf_writef_int (handle, integers.get(), frames);
     }

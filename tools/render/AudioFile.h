@@ -1,8 +1,10 @@
 #pragma once
 
-// Reading and writing WAV, AIFF and FLAC through libsndfile, interleaved 32-bit float in and out.
-// Integer output is quantised here, with TPDF dither, rather than left to the library: the
-// rounding is then known exactly and the same on every machine.
+// Reading every format the installed libsndfile reads, and writing WAV, AIFF, FLAC, Ogg Vorbis,
+// Opus and MP3, interleaved 32-bit float in and out. Integer output is quantised here, with TPDF
+// dither, rather than left to the library: the rounding is then known exactly and the same on
+// every machine, and samples beyond full scale are counted instead of clipped silently. Lossy
+// encoders take the floats as they are: they are neither dithered nor clipped here.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -19,7 +23,10 @@ enum class FileFormat
 {
     wav,
     aiff,
-    flac
+    flac,
+    ogg, // Ogg Vorbis
+    opus,
+    mp3
 };
 
 enum class SampleDepth
@@ -29,32 +36,66 @@ enum class SampleDepth
     float32
 };
 
-std::optional<FileFormat> parseFormatName (std::string_view name); // "wav", "aiff", "flac"
+std::optional<FileFormat> parseFormatName (std::string_view name); // "wav", "aiff", "flac", "ogg", "opus", "mp3"
 std::optional<SampleDepth> parseDepthName (std::string_view name);  // "16", "24", "32f"
-const char* formatName (FileFormat format);                         // "WAV", "AIFF", "FLAC"
+const char* formatName (FileFormat format);                         // "WAV", "AIFF", "FLAC", "Ogg Vorbis", "Opus", "MP3"
 const char* depthName (SampleDepth depth);                          // "16-bit", "24-bit", "32-bit float"
-const char* extensionFor (FileFormat format);                       // ".wav", ".aiff", ".flac"
+const char* extensionFor (FileFormat format);                       // ".wav", ".aiff", ".flac", ".ogg", ".opus", ".mp3"
 
-/** The format a file name asks for by its extension (.wav, .aif, .aiff, .aifc, .flac), if any. */
+/** The format a file name asks for by its extension (.wav, .aif, .aiff, .aifc, .flac, .ogg,
+    .oga, .opus, .mp3), if any. */
 std::optional<FileFormat> formatFromExtension (const std::filesystem::path& path);
 
-/** FLAC stores integers only. */
+/** Whether a file's name says it is audio (.wav, .flac, .mp3, .caf, ...), whatever it holds. */
+bool looksLikeAudio (const std::filesystem::path& path);
+
+/** Ogg Vorbis, Opus and MP3: encoded from floats, with a quality instead of a depth. */
+bool isLossy (FileFormat format);
+
+/** FLAC stores integers only; the lossy formats have no depth of their own and are handed
+    32-bit float. */
 bool formatHolds (FileFormat format, SampleDepth depth);
+
+/** Whether this libsndfile can write the format at all (MP3 needs it built with LAME). */
+bool canWrite (FileFormat format);
+
+/** Encoder quality for the lossy formats, 0 (smallest) to 10 (best). */
+constexpr int defaultQuality = 8;
+
+/** What a file says about itself besides its audio, as libsndfile exposes it. */
+struct Metadata
+{
+    std::vector<std::pair<int, std::string>> strings; // libsndfile's SF_STR_* id and the text
+    std::vector<char> broadcast;                       // a whole broadcast chunk (bext), empty if none
+
+    bool empty() const noexcept { return strings.empty() && broadcast.empty(); }
+};
+
+/** Integer samples that would have passed full scale and were clipped to it. */
+struct ClipCount
+{
+    std::int64_t samples = 0;
+    float peak = 0.0f; // the largest of them before clipping, 1 = full scale
+};
 
 struct AudioFileInfo
 {
     double sampleRate = 0.0;
     int channels = 0;
     std::int64_t frames = 0;
-    FileFormat format = FileFormat::wav;
+    FileFormat format = FileFormat::wav;      // the format renders keep by default: the file's own, or WAV
     SampleDepth depth = SampleDepth::float32; // the nearest depth we write that loses nothing
+    std::string container;                    // what the file is, as libsndfile names it ("CAF", "MPEG-1/2 Audio")
+    bool exactLength = true;                  // false where the header only estimates the length (MP3)
+    Metadata metadata;
 };
 
 class AudioFileReader
 {
 public:
-    /** Opens a WAV, AIFF or FLAC file. On failure returns nothing and sets problem to a short
-        phrase for the user ("no such file", "unsupported format: Ogg", ...). */
+    /** Opens any mono or stereo file libsndfile reads, recognised by its content, not its name.
+        On failure returns nothing and sets problem to a short phrase for the user ("no such
+        file", "has 6 channels; ...", ...). */
     static std::unique_ptr<AudioFileReader> open (const std::filesystem::path& path, std::string& problem);
     ~AudioFileReader();
 
@@ -99,13 +140,19 @@ class AudioFileWriter
 {
 public:
     /** Writes a new file into the open, empty file descriptor fd, which it then owns. A WAV
-        file expected to outgrow the format's 4 GB becomes RF64. */
+        file expected to outgrow the format's 4 GB becomes RF64. The metadata goes into the file
+        as far as its format holds it; quality applies to the lossy formats. */
     static std::unique_ptr<AudioFileWriter> open (int fd, FileFormat format, SampleDepth depth, double sampleRate, int channels,
-                                                  std::uint32_t ditherSeed, std::string& problem, std::int64_t expectedFrames = 0);
+                                                  std::uint32_t ditherSeed, std::string& problem, std::int64_t expectedFrames = 0,
+                                                  const Metadata* metadata = nullptr, int quality = defaultQuality);
     ~AudioFileWriter();
 
-    /** Appends interleaved frames; 16- and 24-bit output is dithered. */
+    /** Appends interleaved frames; 16- and 24-bit output is dithered, and what passes full scale
+        is clipped and counted. */
     bool write (const float* interleaved, int frames);
+
+    /** Per channel: the samples clipped so far (always none for float and lossy output). */
+    const std::vector<ClipCount>& clips() const noexcept { return clipped; }
 
     /** Finishes the file (headers, sizes). False with a problem if anything failed on the way. */
     bool close (std::string& problem);
@@ -118,6 +165,7 @@ private:
     TpdfDither dither;
     std::unique_ptr<int[]> integers;
     int integerCapacity = 0;
+    std::vector<ClipCount> clipped;
     bool failed = false;
 };
 } // namespace quellion::render

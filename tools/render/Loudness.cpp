@@ -116,7 +116,7 @@ void InputOutputMeters::measureBatches()
         guard.unlock();
         inputMeter.add (batch.input.data(), (size_t) batch.frames);
         outputMeter.add (batch.output.data(), (size_t) batch.frames);
-        if (outputHandler && ! failed.load() && ! outputHandler (batch.output.data(), batch.frames))
+        if (outputHandler && ! failed.load() && ! outputHandler (batch.input.data(), batch.output.data(), batch.frames))
             failed = true;
         guard.lock();
         ++measured;

@@ -47,9 +47,9 @@ private:
 class InputOutputMeters
 {
 public:
-    /** Called on the meters' thread with each batch of output frames once measured, in order;
-        false stops it being called again and marks the stream as failed. */
-    using OutputHandler = std::function<bool (const float* interleaved, int frames)>;
+    /** Called on the meters' thread with each batch of input and output frames once measured,
+        in order; false stops it being called again and marks the stream as failed. */
+    using OutputHandler = std::function<bool (const float* input, const float* output, int frames)>;
 
     InputOutputMeters (int channels, double sampleRate, int largestBlock, OutputHandler afterMeasuring = {});
     ~InputOutputMeters();

@@ -20,6 +20,14 @@ inline std::string shortestText (float value)
     return { text, result.ptr };
 }
 
+/** The shortest text that parses back to exactly this double; non-finite values as above. */
+inline std::string shortestText (double value)
+{
+    char text[48];
+    const auto result = std::to_chars (text, text + sizeof (text), value);
+    return { text, result.ptr };
+}
+
 /** The value with a fixed number of decimals ("12.50"); non-finite values as "inf", "-inf", "nan". */
 inline std::string fixedText (double value, int decimals)
 {

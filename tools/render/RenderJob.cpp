@@ -3,6 +3,7 @@
 #include "Loudness.h"
 #include "NumberText.h"
 #include "PendingFile.h"
+#include "Summary.h"
 #include "TraceCsv.h"
 
 #include <cerrno>
@@ -191,10 +192,12 @@ std::string lastLineOf (const std::filesystem::path& file)
 
 /** Runs the plot script on a trace and waits for it; stops it if the run is cancelled. */
 std::optional<std::string> drawPlots (const RenderOptions& options, const std::filesystem::path& csv, const std::filesystem::path& folder,
-                                      const std::string& stem, const std::string& title, const std::atomic<bool>& cancel)
+                                      const std::string& stem, const std::string& title, const std::vector<std::string>& more,
+                                      const std::atomic<bool>& cancel)
 {
     const auto errors = folder / "plot-errors.txt";
     std::vector<std::string> arguments { options.python.string(), options.plotScript.string(), csv.string(), folder.string(), stem, "--title", title };
+    arguments.insert (arguments.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back (argument.data());
@@ -262,13 +265,38 @@ JobResult failed (JobResult result, const Failure& failure, const std::atomic<bo
 }
 } // namespace
 
-std::string describeSettings (const QuellionAudioProcessor& processor)
+RenderedSettings settingsOf (const QuellionAudioProcessor& processor)
+{
+    RenderedSettings settings;
+    settings.mode = (int) processor.getCurrentMode();
+    settings.focus = (float) (100.0 * processor.getFocusNormalised());
+    settings.inputGainDb = processor.getInputGainDb();
+    settings.autoGain = processor.getAutoGainEnabled();
+    settings.focusGuide = processor.getFocusGuideEnabled();
+    settings.focusFollowing = processor.getFocusFollowingEnabled();
+    return settings;
+}
+
+std::string describeSettings (const RenderedSettings& settings)
 {
     const char* modes[] = { "Soft", "Balanced", "Strong" };
     const auto onOff = [] (bool on) { return on ? "on" : "off"; };
-    return std::string (modes[(int) processor.getCurrentMode()]) + ", Focus " + fixedText (100.0 * processor.getFocusNormalised(), 1)
-           + ", input gain " + fixedText (processor.getInputGainDb(), 1) + " dB, auto gain " + onOff (processor.getAutoGainEnabled())
-           + ", guide " + onOff (processor.getFocusGuideEnabled()) + ", following " + onOff (processor.getFocusFollowingEnabled());
+    return std::string (modes[std::clamp (settings.mode, 0, 2)]) + ", Focus " + fixedText (settings.focus, 1) + ", input gain "
+           + fixedText (settings.inputGainDb, 1) + " dB, auto gain " + onOff (settings.autoGain) + ", guide " + onOff (settings.focusGuide)
+           + ", following " + onOff (settings.focusFollowing);
+}
+
+std::string describeSettings (const QuellionAudioProcessor& processor)
+{
+    return describeSettings (settingsOf (processor));
+}
+
+std::int64_t clippedSamples (const JobResult& result)
+{
+    std::int64_t total = 0;
+    for (const auto& clip : result.clips)
+        total += clip.samples;
+    return total;
 }
 
 double fileSampleRate (double rate)
@@ -278,7 +306,8 @@ double fileSampleRate (double rate)
 
 std::vector<std::string> reportFileNames (const std::string& stem)
 {
-    return { stem + ".csv", stem + "-gains.png", stem + "-frequencies.png", stem + "-guide.png", stem + "-levels.png" };
+    return { stem + ".csv",          stem + "-gains.png",  stem + "-frequencies.png", stem + "-guide.png",
+             stem + "-levels.png",   stem + "-spectrum.png", stem + "-change.png",   stem + "-spectrum.csv", stem + "-summary.txt" };
 }
 
 JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& progress, const std::atomic<bool>& cancel)
@@ -294,6 +323,8 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
     std::unique_ptr<FrameSource> source;
     juce::AudioBuffer<float> material;
     std::string problem;
+    Metadata metadata;
+    auto exactLength = true;
 
     if (! job.input.empty())
     {
@@ -303,6 +334,9 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
         result.sampleRate = reader->info().sampleRate;
         result.channels = reader->info().channels;
         result.frames = reader->info().frames;
+        result.container = reader->info().container;
+        metadata = reader->info().metadata;
+        exactLength = reader->info().exactLength;
         source = std::make_unique<FileSource> (std::move (reader));
     }
     else
@@ -326,14 +360,15 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
         return fail (job.output, problem);
 
     auto writer = AudioFileWriter::open (output.descriptor(), job.format, job.depth, result.sampleRate, result.channels, ditherSeed, problem,
-                                         result.frames);
+                                         result.frames, &metadata, job.quality);
     output.releaseDescriptor();
     if (writer == nullptr)
         return fail (job.output, problem);
 
     PendingFolder report;
     TextFile csv;
-    std::filesystem::path csvPath;
+    std::filesystem::path csvPath, inputSamplesPath, outputSamplesPath;
+    std::unique_ptr<std::FILE, int (*) (std::FILE*)> inputSamples (nullptr, &std::fclose), outputSamples (nullptr, &std::fclose);
     if (options.reportFolder)
     {
         if (! report.create (*options.reportFolder, problem))
@@ -342,6 +377,15 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
         if (! csv.open (csvPath))
             return fail (*options.reportFolder, std::string ("cannot write the trace: ") + std::strerror (errno));
         csv.write (traceHeader());
+
+        // The spectrum plots compare the samples going in with those the engine made, before
+        // dither, clipping or a lossy encoder; they travel to the plot script as raw floats.
+        inputSamplesPath = report.path() / "input.f32";
+        outputSamplesPath = report.path() / "output.f32";
+        inputSamples.reset (std::fopen (inputSamplesPath.c_str(), "wb"));
+        outputSamples.reset (std::fopen (outputSamplesPath.c_str(), "wb"));
+        if (inputSamples == nullptr || outputSamples == nullptr)
+            return fail (*options.reportFolder, std::string ("cannot write the samples for the spectrum: ") + std::strerror (errno));
     }
 
     std::unique_ptr<QuellionAudioProcessor> processor;
@@ -356,11 +400,22 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
     };
     if (processor == nullptr)
         return fail (job.input, "the processor refused a " + std::to_string (result.channels) + "-channel layout");
-    result.settings = describeSettings (*processor);
+    result.settingValues = settingsOf (*processor);
+    result.settings = describeSettings (result.settingValues);
 
     // Measuring and writing the output run on the meters' thread, beside the engine.
+    const auto channels = (size_t) result.channels;
     InputOutputMeters meters (result.channels, result.sampleRate, options.blockSize,
-                              [&writer] (const float* interleaved, int frames) { return writer->write (interleaved, frames); });
+                              [&] (const float* in, const float* out, int frames) {
+                                  if (inputSamples != nullptr)
+                                  {
+                                      const auto count = (size_t) frames * channels;
+                                      if (std::fwrite (in, sizeof (float), count, inputSamples.get()) != count
+                                          || std::fwrite (out, sizeof (float), count, outputSamples.get()) != count)
+                                          return false;
+                                  }
+                                  return writer->write (out, frames);
+                              });
 
     const auto renderStarted = std::chrono::steady_clock::now();
     const auto block = options.blockSize;
@@ -404,13 +459,16 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
         return fail (job.output, "interrupted");
     if (! written)
     {
+        if (inputSamples != nullptr && (std::ferror (inputSamples.get()) || std::ferror (outputSamples.get())))
+            return fail (*options.reportFolder, "cannot write the samples for the spectrum");
         writer->close (problem);
         return fail (job.output, problem.empty() ? "write failed" : problem);
     }
     if (position == 0)
         return fail (job.input.empty() ? job.output : job.input, "holds no audio frames");
     // A damaged file can stop decoding before its header's length; half a render is no render.
-    if (position < result.frames)
+    // Only where the header states the length exactly: an MP3's is an estimate.
+    if (exactLength && position < result.frames)
         return fail (job.input, "is damaged: decoding stopped at frame " + std::to_string (position) + " of " + std::to_string (result.frames));
 
     result.frames = position;
@@ -420,6 +478,11 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
     result.loudnessOut = measurable ? meters.output().integratedLufs() : std::numeric_limits<double>::quiet_NaN();
     result.truePeakIn = meters.input().truePeakDb();
     result.truePeakOut = meters.output().truePeakDb();
+    result.clips = writer->clips();
+    result.measured = true;
+
+    if (clippedSamples (result) > 0 && options.onClip == OnClip::fail)
+        return fail (job.output, clipText (job, result) + "; nothing written (--on-clip fail); " + clipAdvice (job, result));
 
     if (! writer->close (problem) || ! output.commit (problem))
         return fail (job.output, problem);
@@ -427,18 +490,33 @@ JobResult runJob (const Job& job, const RenderOptions& options, JobProgress& pro
 
     if (options.reportFolder)
     {
+        const auto names = reportFileNames (job.reportStem);
         if (! csv.close())
-            return fail (*options.reportFolder / reportFileNames (job.reportStem).front(), "cannot write the trace");
+            return fail (*options.reportFolder / names.front(), "cannot write the trace");
+        const auto samplesClosed = std::fclose (inputSamples.release()) == 0 && std::fclose (outputSamples.release()) == 0;
+        if (! samplesClosed)
+            return fail (*options.reportFolder, "cannot write the samples for the spectrum");
 
         progress.stage = JobStage::plotting;
-        if (const auto plotProblem = drawPlots (options, csvPath, report.path(), job.reportStem, job.reportStem + ", " + result.settings, cancel))
+        std::vector<std::string> spectrum { "--input-samples", inputSamplesPath.string(), "--output-samples", outputSamplesPath.string(),
+                                            "--sample-rate", fixedText (result.sampleRate, 0), "--channels", std::to_string (result.channels) };
+        if (const auto clipping = clipText (job, result); ! clipping.empty())
+            spectrum.insert (spectrum.end(), { "--note", clipping });
+        if (const auto plotProblem = drawPlots (options, csvPath, report.path(), job.reportStem, job.reportStem + ", " + result.settings, spectrum, cancel))
         {
             // The trace is complete and worth keeping even when the plots cannot be drawn.
-            report.commit ({ reportFileNames (job.reportStem).front() }, problem);
-            return fail (*options.reportFolder / reportFileNames (job.reportStem).front(), *plotProblem);
+            report.commit ({ names.front() }, problem);
+            return fail (*options.reportFolder / names.front(), *plotProblem);
         }
 
-        const auto names = reportFileNames (job.reportStem);
+        // The summary as printed, without the report line it would have to name itself in.
+        TextFile summary;
+        if (! summary.open (report.path() / names.back()))
+            return fail (*options.reportFolder / names.back(), std::string ("cannot write the summary: ") + std::strerror (errno));
+        summary.write (summaryText (job, result));
+        if (! summary.close())
+            return fail (*options.reportFolder / names.back(), "cannot write the summary");
+
         if (! report.commit (names, problem))
             return fail (*options.reportFolder, problem);
         for (const auto& name : names)

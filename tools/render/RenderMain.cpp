@@ -10,6 +10,7 @@
 #include "ProgressDisplay.h"
 #include "RenderJob.h"
 #include "StateFile.h"
+#include "Summary.h"
 
 #include <CLI/CLI.hpp>
 
@@ -70,7 +71,9 @@ void complain (const std::string& subject, const std::string& problem)
 struct CommandLine
 {
     std::vector<std::string> inputs;
-    std::string out, outDir, focus, mode, inputGain, autoGain, focusGuide, follow, block, state, saveState, report, format, bits, jobs;
+    std::string out, outDir, focus, mode, inputGain, autoGain, focusGuide, follow, block, state, saveState, report, format, bits, quality, onClip,
+        summary, jobs;
+    bool recursive = false, skipExisting = false;
 };
 
 struct Settings
@@ -79,6 +82,8 @@ struct Settings
     std::optional<fs::path> out, outDir, statePath, saveState;
     std::optional<FileFormat> format;
     std::optional<SampleDepth> depth;
+    int quality = defaultQuality;
+    bool recursive = false, skipExisting = false, jsonSummary = false;
     int jobs = 1;
     RenderOptions render;
 };
@@ -176,7 +181,7 @@ Settings settingsFrom (const CommandLine& line)
     {
         settings.format = parseFormatName (line.format);
         if (! settings.format)
-            throw UsageError { "--format", "expected wav, flac or aiff, got '" + line.format + "'" };
+            throw UsageError { "--format", "expected wav, aiff, flac, ogg, opus or mp3, got '" + line.format + "'" };
     }
     if (! line.bits.empty())
     {
@@ -184,6 +189,30 @@ Settings settingsFrom (const CommandLine& line)
         if (! settings.depth)
             throw UsageError { "--bits", "expected 16, 24 or 32f, got '" + line.bits + "'" };
     }
+    if (! line.quality.empty())
+        settings.quality = parseCount ("--quality", line.quality, 0, 10);
+
+    if (! line.onClip.empty())
+    {
+        auto lower = line.onClip;
+        std::transform (lower.begin(), lower.end(), lower.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+        if (lower != "warn" && lower != "fail")
+            throw UsageError { "--on-clip", "expected warn or fail, got '" + line.onClip + "'" };
+        settings.render.onClip = lower == "fail" ? OnClip::fail : OnClip::warn;
+    }
+    if (! line.summary.empty())
+    {
+        auto lower = line.summary;
+        std::transform (lower.begin(), lower.end(), lower.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+        if (lower != "text" && lower != "json")
+            throw UsageError { "--summary", "expected text or json, got '" + line.summary + "'" };
+        settings.jsonSummary = lower == "json";
+    }
+
+    settings.recursive = line.recursive;
+    settings.skipExisting = line.skipExisting;
+    if (settings.recursive && ! settings.outDir)
+        throw UsageError { "--recursive", "needs --out-dir, the folder the input folders are mirrored into" };
 
     if (settings.out)
     {
@@ -194,8 +223,12 @@ Settings settingsFrom (const CommandLine& line)
         if (! settings.format)
             settings.format = named;
     }
+    if (settings.format && settings.depth && isLossy (*settings.format))
+        throw UsageError { "--bits", std::string (formatName (*settings.format)) + " has no bit depth; it is encoded from 32-bit float (see --quality)" };
     if (settings.format && settings.depth && ! formatHolds (*settings.format, *settings.depth))
         throw UsageError { "--bits", std::string (formatName (*settings.format)) + " cannot hold " + depthName (*settings.depth) + " samples" };
+    if (settings.format && ! canWrite (*settings.format))
+        throw UsageError { "--format", std::string ("the installed libsndfile cannot write ") + formatName (*settings.format) };
 
     if (! line.state.empty())
         settings.statePath = line.state;
@@ -242,12 +275,92 @@ std::string landingKey (const fs::path& path)
     return (error ? path : absolute).lexically_normal().string();
 }
 
-std::vector<PlannedJob> planFileJobs (const Settings& settings, const ProtectedFiles& protectedFiles)
+/** An input file, and where its output goes below --out-dir when it was found in a folder. */
+struct InputFile
+{
+    fs::path path;
+    fs::path relative; // below the folder it was found in; empty for a file named on the command line
+};
+
+bool isHidden (const fs::path& path)
+{
+    const auto name = path.filename().string();
+    return name.size() > 1 && name.front() == '.' && name != "..";
+}
+
+/** The files named, and with --recursive everything below the folders named, in a stable order.
+    What is left out on purpose goes into skipped. */
+std::vector<InputFile> collectInputs (const Settings& settings, std::vector<SkippedFile>& skipped)
+{
+    std::vector<InputFile> inputs;
+    std::error_code error;
+    // The run's own output folders may sit inside an input folder; their contents are not inputs.
+    std::vector<fs::path> ownFolders;
+    for (const auto& folder : { settings.outDir, settings.render.reportFolder })
+        if (folder)
+            ownFolders.push_back (*folder);
+
+    for (const auto& input : settings.inputs)
+    {
+        if (! settings.recursive || ! fs::is_directory (input, error))
+        {
+            inputs.push_back ({ input, {} });
+            continue;
+        }
+
+        std::vector<InputFile> found;
+        auto walk = fs::recursive_directory_iterator (input, fs::directory_options::skip_permission_denied, error);
+        if (error)
+        {
+            skipped.push_back ({ input, "cannot read the folder: " + error.message() });
+            continue;
+        }
+        for (; walk != fs::recursive_directory_iterator(); walk.increment (error))
+        {
+            const auto& path = walk->path();
+            const auto isFolder = walk->is_directory (error);
+            if (isHidden (path))
+            {
+                // Hidden files include the temporary files of renders still running.
+                skipped.push_back ({ path, isFolder ? "hidden folder" : "hidden file" });
+                if (isFolder)
+                    walk.disable_recursion_pending();
+                continue;
+            }
+            if (isFolder)
+            {
+                if (walk->is_symlink (error))
+                    skipped.push_back ({ path, "a link to a folder; not followed" });
+                else if (std::any_of (ownFolders.begin(), ownFolders.end(), [&] (const fs::path& own) { return sameFile (own, path); }))
+                {
+                    skipped.push_back ({ path, "this run's output folder" });
+                    walk.disable_recursion_pending();
+                }
+                continue;
+            }
+            if (! walk->is_regular_file (error))
+            {
+                skipped.push_back ({ path, "not a regular file" });
+                continue;
+            }
+            found.push_back ({ path, path.lexically_relative (input) });
+        }
+        if (error)
+            skipped.push_back ({ input, "the folder could not be read to the end: " + error.message() });
+
+        std::sort (found.begin(), found.end(), [] (const InputFile& a, const InputFile& b) { return a.path < b.path; });
+        inputs.insert (inputs.end(), found.begin(), found.end());
+    }
+    return inputs;
+}
+
+std::vector<PlannedJob> planFileJobs (const Settings& settings, const std::vector<InputFile>& inputs, const ProtectedFiles& protectedFiles,
+                                      std::vector<SkippedFile>& skipped)
 {
     std::vector<PlannedJob> planned;
     std::map<std::string, std::string> outputsTaken, stemsTaken; // landing key -> input that took it
 
-    for (const auto& input : settings.inputs)
+    for (const auto& [input, relative] : inputs)
     {
         PlannedJob plan;
         plan.job.label = input.string();
@@ -257,27 +370,49 @@ std::vector<PlannedJob> planFileJobs (const Settings& settings, const ProtectedF
         const auto reader = AudioFileReader::open (input, problem);
         if (reader == nullptr)
         {
+            // In a folder, what is not audio is passed over; a file that claims to be audio by its
+            // name but cannot be read is a failure, as when named on the command line.
+            if (! relative.empty() && ! looksLikeAudio (input))
+            {
+                skipped.push_back ({ input, "not audio (" + problem + ")" });
+                continue;
+            }
             plan.failureSubject = input.string();
-            plan.failure = problem;
+            plan.failure = problem + (fs::is_directory (input) ? " (--recursive renders what it holds)" : "");
             planned.push_back (std::move (plan));
             continue;
         }
         const auto info = reader->info();
 
         auto& job = plan.job;
-        job.format = settings.format.value_or (info.format);
-        job.depth = settings.depth.value_or (info.depth);
+        // A depth asked for of a lossy input means uncompressed output.
+        job.format = settings.format.value_or (isLossy (info.format) && settings.depth ? FileFormat::wav : info.format);
+        job.depth = isLossy (job.format) ? SampleDepth::float32 : settings.depth.value_or (info.depth);
         if (! formatHolds (job.format, job.depth))
             job.depth = SampleDepth::int24; // a float input going to FLAC: its deepest format
+        job.quality = settings.quality;
 
-        const auto extension = job.format == info.format ? input.extension().string() : std::string (extensionFor (job.format));
+        // The input's own extension where it names what the output is; the format's otherwise.
+        const auto extension =
+            job.format == info.format && formatFromExtension (input) == info.format ? input.extension().string() : std::string (extensionFor (job.format));
+        const auto stem = input.stem().string();
         if (settings.out)
             job.output = *settings.out;
         else if (settings.outDir)
-            job.output = *settings.outDir / (input.stem().string() + extension);
+            job.output = *settings.outDir / relative.parent_path() / (stem + extension);
         else
-            job.output = input.parent_path() / (input.stem().string() + "-quellion" + extension);
-        job.reportStem = job.output.stem().string();
+            job.output = input.parent_path() / (stem + "-quellion" + extension);
+        // Files mirrored from folders keep their folder in the report's names, so that two
+        // albums' "01.flac" do not share one.
+        auto reportStem = job.output.stem().string();
+        if (! relative.empty() && ! relative.parent_path().empty())
+        {
+            reportStem.clear();
+            for (const auto& part : relative.parent_path())
+                reportStem += part.string() + "-";
+            reportStem += job.output.stem().string();
+        }
+        job.reportStem = reportStem;
 
         const auto outputKey = landingKey (job.output);
         const auto stemKey = settings.render.reportFolder ? landingKey (*settings.render.reportFolder / job.reportStem) : std::string();
@@ -312,6 +447,14 @@ std::vector<PlannedJob> planFileJobs (const Settings& settings, const ProtectedF
             outputsTaken.emplace (outputKey, input.string());
             if (! stemKey.empty())
                 stemsTaken.emplace (stemKey, input.string());
+
+            // Outputs appear only once complete, so one that exists is finished work.
+            std::error_code error;
+            if (settings.skipExisting && fs::exists (job.output, error))
+            {
+                skipped.push_back ({ input, "its output " + job.output.string() + " exists (--skip-existing)" });
+                continue;
+            }
         }
         planned.push_back (std::move (plan));
     }
@@ -332,7 +475,7 @@ std::vector<PlannedJob> planDemoJobs (const Settings& settings, const ProtectedF
 
     const auto folder = settings.outDir.value_or (fs::path ("."));
     const auto format = settings.format.value_or (FileFormat::wav);
-    auto depth = settings.depth.value_or (SampleDepth::float32);
+    auto depth = isLossy (format) ? SampleDepth::float32 : settings.depth.value_or (SampleDepth::float32);
     if (! formatHolds (format, depth))
         depth = SampleDepth::int24;
 
@@ -346,6 +489,7 @@ std::vector<PlannedJob> planDemoJobs (const Settings& settings, const ProtectedF
         job.materialRate = rate;
         job.format = format;
         job.depth = depth;
+        job.quality = settings.quality;
         job.output = folder / (std::string (piece.name) + extensionFor (format));
         job.materialCopy = folder / (std::string (piece.name) + "-input" + extensionFor (format));
         job.reportStem = piece.name;
@@ -362,49 +506,13 @@ std::vector<PlannedJob> planDemoJobs (const Settings& settings, const ProtectedF
 }
 
 //==============================================================================
-std::string levelText (double value, const char* unit)
+void printSkipped (const std::vector<SkippedFile>& skipped)
 {
-    if (std::isnan (value))
-        return std::string ("n/a ") + unit;
-    if (std::isinf (value))
-        return value < 0 ? std::string ("-inf ") + unit : std::string ("+inf ") + unit;
-    return fixedText (value, 1) + " " + unit;
-}
-
-std::string padded (std::string text, size_t width)
-{
-    if (text.size() < width)
-        text.insert (0, width - text.size(), ' ');
-    return text;
-}
-
-void printSummary (const Job& job, const JobResult& result)
-{
-    const auto seconds = (double) result.frames / result.sampleRate;
-    std::string text;
-    text += job.label + " -> " + job.output.string() + "\n";
-    text += "  " + fixedText (result.sampleRate, 0) + " Hz " + (result.channels == 1 ? "mono" : "stereo") + ", " + fixedText (seconds, 2) + " s, "
-            + formatName (job.format) + " " + depthName (job.depth) + "; rendered in " + fixedText (result.seconds, 2) + " s ("
-            + fixedText (seconds / std::max (result.seconds, 1.0e-9), 0) + "x real time)\n";
-    text += "  settings " + result.settings + "\n";
-    text += "  loudness " + levelText (result.loudnessIn, "LUFS") + " in, " + levelText (result.loudnessOut, "LUFS") + " out; true peak "
-            + levelText (result.truePeakIn, "dBTP") + " in, " + levelText (result.truePeakOut, "dBTP") + " out\n";
-    text += "  band      gain dB: mean  extreme   centre Hz: mean   min..max\n";
-    for (const auto k : quellion::bands::lowToHigh)
-    {
-        const auto& band = result.bands[k];
-        text += "  " + padded (std::to_string (quellion::bands::baseHertz (k)), 4) + " Hz  " + padded (fixedText (band.gainMean(), 2), 14) + " "
-                + padded (fixedText (band.gainExtreme(), 2), 8) + "  " + padded (fixedText (band.freqMean(), 0), 16) + "   "
-                + fixedText (band.freqMin, 0) + ".." + fixedText (band.freqMax, 0) + "\n";
-    }
-    if (! result.reportFiles.empty())
-    {
-        text += "  report  " + result.reportFiles.front().string() + " and " + std::to_string (result.reportFiles.size() - 1) + " plots ("
-                + result.reportFiles[1].filename().string();
-        for (size_t i = 2; i < result.reportFiles.size(); ++i)
-            text += ", " + result.reportFiles[i].filename().string();
-        text += ")\n";
-    }
+    if (skipped.empty())
+        return;
+    std::string text = "skipped " + std::to_string (skipped.size()) + (skipped.size() == 1 ? " file:\n" : " files:\n");
+    for (const auto& skip : skipped)
+        text += "  " + skip.path.string() + ": " + skip.reason + "\n";
     std::fputs (text.c_str(), stdout);
     std::fflush (stdout);
 }
@@ -455,9 +563,12 @@ bool saveState (const Settings& settings, const ProtectedFiles& protectedFiles)
 //==============================================================================
 int run (const Settings& settings)
 {
+    std::vector<SkippedFile> skipped;
+    const auto inputs = collectInputs (settings, skipped);
+
     ProtectedFiles protectedFiles;
-    for (const auto& input : settings.inputs)
-        protectedFiles.files.push_back (input);
+    for (const auto& input : inputs)
+        protectedFiles.files.push_back (input.path);
     if (settings.statePath)
         protectedFiles.files.push_back (*settings.statePath);
 
@@ -484,21 +595,49 @@ int run (const Settings& settings)
         return exitFileFailed;
     }
 
-    auto planned = settings.inputs.empty() ? planDemoJobs (settings, protectedFiles) : planFileJobs (settings, protectedFiles);
+    auto planned = settings.inputs.empty() ? planDemoJobs (settings, protectedFiles) : planFileJobs (settings, inputs, protectedFiles, skipped);
 
+    // Outputs mirrored from folders need their folders; one that cannot be made fails its file.
+    for (auto& plan : planned)
+        if (plan.failure.empty() && settings.outDir && ! plan.job.output.parent_path().empty()
+            && ! makeFolder (plan.job.output.parent_path(), problem))
+        {
+            plan.failureSubject = plan.job.output.parent_path().string();
+            plan.failure = problem;
+        }
+
+    std::vector<FileOutcome> outcomes (planned.size());
     std::vector<size_t> runnable;
     for (size_t i = 0; i < planned.size(); ++i)
     {
+        outcomes[i].input = planned[i].job.input;
         if (planned[i].failure.empty())
+        {
+            outcomes[i].job = &planned[i].job;
             runnable.push_back (i);
+        }
         else
         {
             complain (planned[i].failureSubject, planned[i].failure);
+            outcomes[i].problemFile = planned[i].failureSubject;
+            outcomes[i].problem = planned[i].failure;
             exitCode = exitFileFailed;
         }
     }
+
+    const auto finishRun = [&] (int code, bool interrupted) {
+        if (settings.jsonSummary)
+        {
+            const auto json = runJson (outcomes, skipped, code, interrupted, QUELLION_VERSION);
+            std::fputs (json.c_str(), stdout);
+            std::fflush (stdout);
+        }
+        else
+            printSkipped (skipped);
+        return code;
+    };
     if (runnable.empty())
-        return exitCode;
+        return finishRun (exitCode, false);
 
     std::deque<JobProgress> progress (runnable.size());
     std::vector<JobResult> results (runnable.size());
@@ -552,8 +691,19 @@ int run (const Settings& settings)
                 display->clear();
             const auto& result = results[reported];
             const auto& job = planned[runnable[reported]].job;
+            outcomes[runnable[reported]].result = &result;
             if (result.ok)
-                printSummary (job, result);
+            {
+                if (! settings.jsonSummary)
+                {
+                    const auto text = summaryText (job, result);
+                    std::fputs (text.c_str(), stdout);
+                    std::fflush (stdout);
+                }
+                // Written, but not as rendered: said on stderr as well, where it is not lost in a batch.
+                if (clippedSamples (result) > 0)
+                    complain (job.output.string(), "warning: " + clipText (job, result) + "; " + clipAdvice (job, result));
+            }
             else if (! result.interrupted)
             {
                 complain (result.problemFile.empty() ? job.label : result.problemFile.string(), result.problem);
@@ -574,28 +724,48 @@ int run (const Settings& settings)
     if (cancel.load())
     {
         std::fprintf (stderr, "%s: interrupted; finished files were kept, unfinished ones removed\n", toolName);
-        return 128 + (int) receivedSignal;
+        return finishRun (128 + (int) receivedSignal, true);
     }
-    return exitCode;
+    return finishRun (exitCode, false);
 }
 
 std::string helpFooter()
 {
-    return "With no input, renders the built-in demo material (a dense, low-mid heavy mix and a sparse, bright\n"
+    return "Reads every format the installed libsndfile reads, recognised by content, not by name: WAV, RF64, W64,\n"
+           "AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3 and more; mono or stereo, any sample rate. Files with more channels\n"
+           "are refused. The output keeps the input's format and depth (formats it cannot write become WAV) and the\n"
+           "input's metadata, as far as the output format holds it:\n"
+           "  wav   16/24-bit dithered or 32-bit float; title, artist, album, comment, date, copyright, genre,\n"
+           "        track number and the broadcast chunk (bext); becomes RF64 beyond 4 GB\n"
+           "  aiff  16/24-bit dithered or 32-bit float; title, artist, comment, copyright\n"
+           "  flac  16/24-bit dithered, no float; every text field\n"
+           "  ogg   Ogg Vorbis, lossy (--quality); every text field\n"
+           "  opus  Opus, lossy (--quality), 8, 12, 16, 24 or 48 kHz only; every text field\n"
+           "  mp3   MP3, lossy (--quality), up to 48 kHz; all text fields but copyright and licence\n"
+           "Lossy formats are encoded from the engine's 32-bit float output: never dithered, never clipped here.\n"
+           "16- and 24-bit output that would pass full scale is clipped; each file says how many samples, per\n"
+           "channel and by how much (--on-clip fail writes nothing instead). 32-bit float is never clipped.\n"
+           "\n"
+           "With no input, renders the built-in demo material (a dense, low-mid heavy mix and a sparse, bright\n"
            "arrangement, 12 s each) into --out-dir (default: the current folder), beside an unprocessed copy of each.\n"
            "With --save-state and no input, only writes the state.\n"
            "\n"
-           "Outputs: -o names the one output; --out-dir takes the input's file name; with neither, the output goes\n"
-           "beside the input as NAME-quellion.EXT. Inputs are never overwritten. Every file appears only once complete.\n"
+           "Outputs: -o names the one output; --out-dir takes the input's file name (and with --recursive its folders\n"
+           "below the folder given); with neither, the output goes beside the input as NAME-quellion.EXT. Inputs are\n"
+           "never overwritten. Every file appears only once complete, so with --skip-existing a rerun renders only\n"
+           "what is missing.\n"
            "\n"
            "Examples:\n"
            "  quellion-render mix.wav -o mix-focus60.wav --focus 60 --mode strong\n"
+           "  quellion-render master.wav -o master-strong.wav --mode strong --focus 80 --on-clip fail\n"
+           "  quellion-render song.mp3 -o song.ogg --quality 6 --report report\n"
+           "  quellion-render --recursive albums --out-dir rendered --skip-existing --summary json > run.json\n"
            "  quellion-render stems/*.flac --out-dir rendered --state session.state --jobs 2\n"
-           "  quellion-render take.aiff -o take.wav --bits 24 --report report\n"
            "  quellion-render --out-dir demo --mode strong --focus 80 --report demo/report\n"
            "\n"
-           "Exit status: 0 all rendered; 1 some file could not be read, rendered or written (the others were);\n"
-           "2 a bad command line or state file (nothing rendered); 128 + the signal when interrupted (130 for Ctrl-C).";
+           "Exit status: 0 all rendered (clipped files included, unless --on-clip fail); 1 some file could not be\n"
+           "read, rendered or written, or clipped under --on-clip fail (the others were rendered); 2 a bad command\n"
+           "line or state file (nothing rendered); 128 + the signal when interrupted (130 for Ctrl-C).";
 }
 } // namespace
 
@@ -603,13 +773,13 @@ int main (int argc, char** argv)
 {
     installSignalHandlers();
 
-    CLI::App app { "Renders WAV, AIFF and FLAC files through the Quellion processor, offline.", toolName };
+    CLI::App app { "Renders audio files through the Quellion processor, offline.", toolName };
     app.set_version_flag ("--version", std::string (toolName) + " " + QUELLION_VERSION);
     app.footer (helpFooter());
     app.get_formatter()->column_width (34);
 
     CommandLine line;
-    app.add_option ("IN", line.inputs, "Input files: WAV, AIFF or FLAC, mono or stereo, any sample rate")->type_name ("FILE");
+    app.add_option ("IN", line.inputs, "Input files (any format libsndfile reads, mono or stereo), or folders with --recursive")->type_name ("FILE");
     auto* out = app.add_option ("-o,--out", line.out, "The output file (one input only)")->type_name ("OUT");
     auto* outDir = app.add_option ("--out-dir", line.outDir, "The folder for the outputs (created if missing)")->type_name ("DIR");
     out->excludes (outDir);
@@ -623,8 +793,14 @@ int main (int argc, char** argv)
     app.add_option ("--state", line.state, "A saved plug-in state to start from; the options above override it")->type_name ("FILE");
     app.add_option ("--save-state", line.saveState, "Write the state of these settings, for a host or a later --state")->type_name ("FILE");
     app.add_option ("--report", line.report, "Write a per-block CSV trace and its plots (PNG) into DIR")->type_name ("DIR");
-    app.add_option ("--format", line.format, "Output format (default: the input's)")->type_name ("wav|flac|aiff");
+    app.add_option ("--format", line.format, "Output format (default: the input's; see below)")->type_name ("wav|aiff|flac|ogg|opus|mp3");
     app.add_option ("--bits", line.bits, "Output depth; 16 and 24 are dithered (default: the input's)")->type_name ("16|24|32f");
+    app.add_option ("--quality", line.quality, "Lossy encoder quality, 0 smallest to 10 best (default 8)")->type_name ("0..10");
+    app.add_option ("--on-clip", line.onClip, "16/24-bit output past full scale: write it and warn, or write nothing and fail (default warn)")
+        ->type_name ("warn|fail");
+    app.add_option ("--summary", line.summary, "The summary on stdout as text, or as one JSON document (default text)")->type_name ("text|json");
+    app.add_flag ("--recursive", line.recursive, "Render every audio file below the folders given, mirrored under --out-dir");
+    app.add_flag ("--skip-existing", line.skipExisting, "Leave inputs whose output already exists");
     app.add_option ("--jobs", line.jobs, "Files rendered at the same time (default: the number of cores)")->type_name ("N");
 
     try
