@@ -87,6 +87,47 @@ INSTANTIATE_TEST_SUITE_P (Renders, MatchesProcessor,
                                            ExactCase { "StereoSoftAt96kIn64FrameBlocks", 2, 96000, 64, true, { 10.5f, 0, 6.0f, true, false, true } }),
                           [] (const testing::TestParamInfo<ExactCase>& paramInfo) { return std::string (paramInfo.param.name); });
 
+// --output delta writes only what the processing changed: with auto gain off, the processed
+// render is the input times the input gain plus the delta render, sample for sample, on a real
+// recording; the summary says which output was rendered.
+TEST (DeltaOutput, ProcessedRenderIsDryPlusDelta)
+{
+    const ScratchFolder scratch;
+    const auto music = readExcerpt (musicMp3, 30.0, 4.0);
+    ASSERT_EQ (music.channels, 2);
+    writeAudio (scratch / "in.wav", music.samples, 2, music.sampleRate, floatWav);
+
+    const std::vector<std::string> common { (scratch / "in.wav").string(), "--mode", "strong", "--focus", "80", "--input-gain", "-3",
+                                            "--auto-gain", "off", "--summary", "json" };
+    auto processedArguments = common, deltaArguments = common;
+    processedArguments.insert (processedArguments.end(), { "-o", (scratch / "processed.wav").string() });
+    deltaArguments.insert (deltaArguments.end(), { "-o", (scratch / "delta.wav").string(), "--output", "delta" });
+
+    const auto processedRun = runTool (processedArguments, scratch.path());
+    const auto deltaRun = runTool (deltaArguments, scratch.path());
+    ASSERT_EQ (processedRun.exitCode, 0) << processedRun.err;
+    ASSERT_EQ (deltaRun.exitCode, 0) << deltaRun.err;
+    EXPECT_TRUE (contains (deltaRun.out, "\"output\":\"delta\"")) << deltaRun.out;
+    EXPECT_TRUE (contains (processedRun.out, "\"output\":\"processed\"")) << processedRun.out;
+
+    const auto processed = readAudio (scratch / "processed.wav");
+    const auto delta = readAudio (scratch / "delta.wav");
+    ASSERT_EQ (processed.samples.size(), music.samples.size());
+    ASSERT_EQ (delta.samples.size(), music.samples.size());
+
+    const auto inputGain = juce::Decibels::decibelsToGain (-3.0f);
+    float largestDelta = 0.0f;
+
+    for (size_t i = 0; i < music.samples.size(); ++i)
+    {
+        const auto expected = processed.samples[i];
+        ASSERT_NEAR (inputGain * music.samples[i] + delta.samples[i], expected, 1.0e-6f * (1.0f + std::abs (expected))) << "sample " << i;
+        largestDelta = std::max (largestDelta, std::abs (delta.samples[i]));
+    }
+
+    EXPECT_GT (largestDelta, 0.01f) << "the processing did nothing audible: the test proves nothing";
+}
+
 //==============================================================================
 struct FormatChoice
 {
@@ -263,6 +304,8 @@ const ErrorCase errorCases[] = {
     { "FocusWithComma", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--focus", "12,5" }); }, 2, "--focus: expected a number" },
     { "UnknownMode", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--mode", "loud" }); }, 2,
       "--mode: expected soft, balanced or strong, got 'loud'" },
+    { "UnknownOutput", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--output", "wet" }); }, 2,
+      "--output: expected processed or delta, got 'wet'" },
     { "InputGainOutOfRange", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--input-gain=-30" }); }, 2, "--input-gain: expected" },
     { "SwitchNotOnOff", [] (ErrorScene& s) { return withGood (s, { "--out-dir", s.out.string(), "--auto-gain", "maybe" }); }, 2,
       "--auto-gain: expected on or off" },

@@ -28,6 +28,7 @@ struct ParameterOverrides
     std::optional<bool> autoGain;
     std::optional<bool> focusGuide;
     std::optional<bool> focusFollowing;
+    std::optional<bool> delta; // the output: only what the processing changes
 };
 
 inline void setParameter (QuellionAudioProcessor& processor, const char* id, float value)
@@ -50,6 +51,8 @@ inline void applyOverrides (QuellionAudioProcessor& processor, const ParameterOv
         setParameter (processor, ParamIDs::focusGuide, *overrides.focusGuide ? 1.0f : 0.0f);
     if (overrides.focusFollowing)
         setParameter (processor, ParamIDs::focusFollowing, *overrides.focusFollowing ? 1.0f : 0.0f);
+    if (overrides.delta)
+        setParameter (processor, ParamIDs::outputMode, *overrides.delta ? 1.0f : 0.0f);
 }
 
 /** A processor for mono (1) or stereo (2) material: the state (if any) restored, the overrides

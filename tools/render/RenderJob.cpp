@@ -274,6 +274,7 @@ RenderedSettings settingsOf (const QuellionAudioProcessor& processor)
     settings.autoGain = processor.getAutoGainEnabled();
     settings.focusGuide = processor.getFocusGuideEnabled();
     settings.focusFollowing = processor.getFocusFollowingEnabled();
+    settings.delta = processor.getCurrentOutputMode() == QuellionAudioProcessor::OutputMode::Delta;
     return settings;
 }
 
@@ -283,7 +284,7 @@ std::string describeSettings (const RenderedSettings& settings)
     const auto onOff = [] (bool on) { return on ? "on" : "off"; };
     return std::string (modes[std::clamp (settings.mode, 0, 2)]) + ", Focus " + fixedText (settings.focus, 1) + ", input gain "
            + fixedText (settings.inputGainDb, 1) + " dB, auto gain " + onOff (settings.autoGain) + ", guide " + onOff (settings.focusGuide)
-           + ", following " + onOff (settings.focusFollowing);
+           + ", following " + onOff (settings.focusFollowing) + (settings.delta ? ", output delta" : "");
 }
 
 std::string describeSettings (const QuellionAudioProcessor& processor)

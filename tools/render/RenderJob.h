@@ -73,6 +73,7 @@ struct RenderedSettings
     int mode = 1; // 0 Soft, 1 Balanced, 2 Strong
     float focus = 25.0f, inputGainDb = 0.0f;
     bool autoGain = true, focusGuide = true, focusFollowing = true;
+    bool delta = false; // the output holds only what the processing changed
 };
 
 struct JobResult

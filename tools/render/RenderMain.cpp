@@ -71,7 +71,7 @@ void complain (const std::string& subject, const std::string& problem)
 struct CommandLine
 {
     std::vector<std::string> inputs;
-    std::string out, outDir, focus, mode, inputGain, autoGain, focusGuide, follow, block, state, saveState, report, format, bits, quality, onClip,
+    std::string out, outDir, focus, mode, inputGain, autoGain, focusGuide, follow, output, block, state, saveState, report, format, bits, quality, onClip,
         summary, jobs;
     bool recursive = false, skipExisting = false;
 };
@@ -134,6 +134,17 @@ int parseMode (const std::string& text)
     throw UsageError { "--mode", "expected soft, balanced or strong, got '" + text + "'" };
 }
 
+bool parseDelta (const std::string& text)
+{
+    auto lower = text;
+    std::transform (lower.begin(), lower.end(), lower.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+    if (lower == "processed")
+        return false;
+    if (lower == "delta")
+        return true;
+    throw UsageError { "--output", "expected processed or delta, got '" + text + "'" };
+}
+
 fs::path executableFolder()
 {
     std::error_code error;
@@ -169,6 +180,8 @@ Settings settingsFrom (const CommandLine& line)
         overrides.focusGuide = parseSwitch ("--focus-guide", line.focusGuide);
     if (! line.follow.empty())
         overrides.focusFollowing = parseSwitch ("--follow", line.follow);
+    if (! line.output.empty())
+        overrides.delta = parseDelta (line.output);
 
     if (! line.block.empty())
         settings.render.blockSize = parseCount ("--block", line.block, 1, 65536);
@@ -789,6 +802,10 @@ int main (int argc, char** argv)
     app.add_option ("--auto-gain", line.autoGain, "Auto gain (default on)")->type_name ("on|off");
     app.add_option ("--focus-guide", line.focusGuide, "Focus guide (default on)")->type_name ("on|off");
     app.add_option ("--follow", line.follow, "Focus following (default on)")->type_name ("on|off");
+    app.add_option ("--output", line.output,
+                    "What is written: the processed signal (default), or only what the processing adds or removes (the processed "
+                    "signal minus the input after input gain and auto gain), for checking by ear")
+        ->type_name ("processed|delta");
     app.add_option ("--block", line.block, "Block size in frames, 1 to 65536 (default 512)")->type_name ("N");
     app.add_option ("--state", line.state, "A saved plug-in state to start from; the options above override it")->type_name ("FILE");
     app.add_option ("--save-state", line.saveState, "Write the state of these settings, for a host or a later --state")->type_name ("FILE");

@@ -119,6 +119,7 @@ void writeSettings (Json& json, const RenderedSettings& s)
     json.key ("auto_gain").boolean (s.autoGain);
     json.key ("focus_guide").boolean (s.focusGuide);
     json.key ("focus_following").boolean (s.focusFollowing);
+    json.key ("output").string (s.delta ? "delta" : "processed");
     json.close ('}');
 }
 
