@@ -281,15 +281,15 @@ JUCE_IMPLEMENT_SINGLETON (RecentlyClosedPainter)
 
 //==============================================================================
 QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcessor& p)
-    : QuellionAudioProcessorEditor (p, Artwork::complete)
+    : QuellionAudioProcessorEditor (p, ArtworkSet::complete)
 {
 }
 
-QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcessor& p, Artwork artwork)
+QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcessor& p, ArtworkSet artwork)
     : AudioProcessorEditor (&p),
       audioProcessor (p),
-      faceplateLeftOut (artwork == Artwork::withoutFaceplate),
-      panelPainter (RecentlyClosedPainter::takeOrMake (artwork == Artwork::complete))
+      faceplateLeftOut (artwork == ArtworkSet::withoutFaceplate),
+      panelPainter (RecentlyClosedPainter::takeOrMake (artwork == ArtworkSet::complete))
 {
     panelPainter.setLoader ([this] (quellion::editor::Artwork a) { return fullSizeArtwork (a); });
 
@@ -298,7 +298,7 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
     // (fullSizeArtwork), so an opening editor never holds all of them at once.
     const auto load = [] (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); };
     knobImage = load (BinaryData::quellion_knob_png, BinaryData::quellion_knob_pngSize);
-    if (artwork == Artwork::complete)
+    if (artwork == ArtworkSet::complete)
         faceplateImage = load (BinaryData::ql_faceplate2_075_png, BinaryData::ql_faceplate2_075_pngSize);
 
     // Over the faceplate the controls are invisible hit areas; without it they draw themselves.

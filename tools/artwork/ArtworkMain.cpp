@@ -7,7 +7,7 @@
 // nothing but this code and the embedded fonts, so regenerating reproduces the files exactly.
 
 #include "PaintKit.h"
-#include "PanelArtwork.h"
+#include "ArtworkGenerator.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,6 +15,8 @@
 
 namespace
 {
+namespace artwork = quellion::artwork;
+
 int usage()
 {
     std::cerr << "usage: quellion_artwork --output <dir> [--no-preview]\n";

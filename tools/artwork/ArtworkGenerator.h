@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace artwork
+namespace quellion::artwork
 {
 struct NamedImage
 {
@@ -18,4 +18,4 @@ std::vector<NamedImage> renderAllImages();
 // The main panel assembled from the layers the way the editor paints it, with sample meter
 // levels, focus, guide range and switch states, at any size (288 x 615 is the editor's).
 juce::Image renderPreview (const std::vector<NamedImage>& images, int width, int height);
-} // namespace artwork
+} // namespace quellion::artwork

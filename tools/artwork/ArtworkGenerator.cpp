@@ -1,4 +1,4 @@
-#include "PanelArtwork.h"
+#include "ArtworkGenerator.h"
 
 #include "PaintKit.h"
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-namespace artwork
+namespace quellion::artwork
 {
 namespace
 {
@@ -16,15 +16,15 @@ using juce::Path;
 using juce::Point;
 using Rect = juce::Rectangle<float>;
 
-namespace panel = quellion::editor::panel;
-using quellion::editor::colourBackdrop;
-using quellion::editor::colourCyan;
-using quellion::editor::colourGreen;
-using quellion::editor::colourRed;
-using quellion::editor::colourYellow;
+namespace panel = editor::panel;
+using editor::colourBackdrop;
+using editor::colourCyan;
+using editor::colourGreen;
+using editor::colourRed;
+using editor::colourYellow;
 
 // Design canvas and the full-panel layers' resolution.
-constexpr int canvasWidth = (int) quellion::editor::designWidth, canvasHeight = (int) quellion::editor::designHeight;
+constexpr int canvasWidth = (int) editor::designWidth, canvasHeight = (int) editor::designHeight;
 constexpr float layerScale = 2.0f;
 
 // The editor draws a design point at the centre of its unit, half a unit right of and below the
@@ -914,4 +914,4 @@ juce::Image renderPreview (const std::vector<NamedImage>& images, int width, int
     }
     return out;
 }
-} // namespace artwork
+} // namespace quellion::artwork
