@@ -2,6 +2,7 @@
 
 #include "PaintKit.h"
 
+#include "PanelSnapshots.h"
 #include "editor/PanelLayout.h"
 
 #include <cmath>
@@ -737,181 +738,65 @@ juce::Image paintLogo (int width, int height, const std::function<void (Canvas&,
 }
 } // namespace
 
-std::vector<NamedImage> renderAllImages()
+editor::PanelArtwork renderAllImages()
 {
-    std::vector<NamedImage> images;
-    auto add = [&images] (const juce::String& name, juce::Image image) { images.push_back ({ name, std::move (image) }); };
+    using editor::Artwork;
+    editor::PanelArtwork images;
 
-    add ("quellion_background.png", paintBackground());
-    add ("quellion_logo.png", paintLogo (3470, 533, [] (Canvas& c, Rect box) { paintProductWordmark (c, box, false); }, 0.08f));
-    add ("kestrune_logo.png", paintLogo (1065, 180, [] (Canvas& c, Rect box) { paintMakerWordmark (c, box, ink.withAlpha (0.92f)); }, 0.12f));
-    add ("quellion_knob.png", paintKnob());
-    add ("orbel_logo.png", paintLogo (1665, 227, [] (Canvas& c, Rect box) { paintBrandMark (c, box); }, 0.08f));
-    add ("ql_faceplate2_075.png", paintFaceplate());
-    add ("ql_ring_dial2_075.png", paintRingDial());
-    add ("ql_dial_interior_075.png", paintDialInterior());
-    add ("ql_button_container_075.png", paintButtonContainer());
-    add ("ql_button_backplate_nonac_075.png", paintBackplateButton (false));
-    add ("ql_button_backplate_ac_075.png", paintBackplateButton (true));
+    images[Artwork::background] = paintBackground();
+    images[Artwork::productLogo] = paintLogo (3470, 533, [] (Canvas& c, Rect box) { paintProductWordmark (c, box, false); }, 0.08f);
+    images[Artwork::makerLogo] = paintLogo (1065, 180, [] (Canvas& c, Rect box) { paintMakerWordmark (c, box, ink.withAlpha (0.92f)); }, 0.12f);
+    images[Artwork::knob] = paintKnob();
+    images[Artwork::brandMark] = paintLogo (1665, 227, [] (Canvas& c, Rect box) { paintBrandMark (c, box); }, 0.08f);
+    images[Artwork::faceplate] = paintFaceplate();
+    images[Artwork::ringDial] = paintRingDial();
+    images[Artwork::dialInterior] = paintDialInterior();
+    images[Artwork::buttonContainer] = paintButtonContainer();
+    images[Artwork::backplateButton] = paintBackplateButton (false);
+    images[Artwork::backplateButtonActive] = paintBackplateButton (true);
 
-    struct ButtonLook { const char* name; Rect area; const char* legend; Badge badge; };
+    struct ButtonLook { Artwork off, on; Rect area; const char* legend; Badge badge; };
     const ButtonLook buttons[] = {
-        { "soft", slice (panel::modeRow, 0, 3), "SOFT", Badge::lamp },
-        { "balanced", slice (panel::modeRow, 1, 3), "BALANCED", Badge::lamp },
-        { "strong", slice (panel::modeRow, 2, 3), "STRONG", Badge::lamp },
-        { "guide", slice (panel::focusGuideRow, 0, 2), "ON", Badge::guideRing },
-        { "follow", slice (panel::focusGuideRow, 1, 2), "FOLLOW", Badge::lamp },
-        { "autogain", slice (panel::utilityRow, 0, 2), "AUTO GAIN", Badge::lamp },
-        { "eco", slice (panel::utilityRow, 1, 2), "ECO MODE", Badge::lamp },
+        { Artwork::softButton, Artwork::softButtonActive, slice (panel::modeRow, 0, 3), "SOFT", Badge::lamp },
+        { Artwork::balancedButton, Artwork::balancedButtonActive, slice (panel::modeRow, 1, 3), "BALANCED", Badge::lamp },
+        { Artwork::strongButton, Artwork::strongButtonActive, slice (panel::modeRow, 2, 3), "STRONG", Badge::lamp },
+        { Artwork::guideButton, Artwork::guideButtonActive, slice (panel::focusGuideRow, 0, 2), "ON", Badge::guideRing },
+        { Artwork::followButton, Artwork::followButtonActive, slice (panel::focusGuideRow, 1, 2), "FOLLOW", Badge::lamp },
+        { Artwork::autoGainButton, Artwork::autoGainButtonActive, slice (panel::utilityRow, 0, 2), "AUTO GAIN", Badge::lamp },
+        { Artwork::ecoButton, Artwork::ecoButtonActive, slice (panel::utilityRow, 1, 2), "ECO MODE", Badge::lamp },
     };
     std::uint32_t seed = 0x600du;
     for (const auto& b : buttons)
     {
         ++seed;
-        add (juce::String ("ql_button_") + b.name + "_nonac_075.png", paintButton (b.area, b.legend, false, b.badge, seed));
-        add (juce::String ("ql_button_") + b.name + "_ac_075.png", paintButton (b.area, b.legend, true, b.badge, seed));
+        images[b.off] = paintButton (b.area, b.legend, false, b.badge, seed);
+        images[b.on] = paintButton (b.area, b.legend, true, b.badge, seed);
     }
     return images;
 }
 
-juce::Image renderPreview (const std::vector<NamedImage>& images, int width, int height)
+juce::Image renderPreview (const editor::PanelArtwork& images, float displayScale)
 {
-    auto find = [&images] (const char* name)
-    {
-        for (const auto& entry : images)
-            if (entry.fileName == name)
-                return entry.image;
-        return juce::Image();
-    };
+    // A panel at work: focus 62, the guide fully shown with a range of 0.45 to 0.72, follow off
+    // and both meters well up; Balanced, the guide and auto gain on and eco off as a new instance
+    // starts.
+    auto state = snapshots::defaultState();
+    state.focusValue = 62.0f;
+    state.focusFollowOn = false;
+    state.guideLow = 0.45f;
+    state.guideHigh = 0.72f;
+    state.guideAmount = 1.0f;
 
-    juce::Image out (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Graphics g (out);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    const auto bounds = out.getBounds().toFloat();
-    const float sx = (float) width / 500.0f, sy = (float) height / 1070.0f, s = juce::jmin (sx, sy);
-    auto designRect = [&] (float x, float y, float w, float h) { return Rect (x * sx, y * sy, w * sx, h * sy); };
-    // Images are drawn with the current colour's opacity, which the text and meter drawing
-    // leaves below 1: every layer resets it.
-    auto layer = [&] (const char* name)
-    {
-        g.setOpacity (1.0f);
-        g.drawImage (find (name), bounds, juce::RectanglePlacement::stretchToFit);
-    };
+    const float levels[] = { 0.66f, 0.61f, 0.58f, 0.55f };
+    float* const meters[] = { &state.inputMeterLeft, &state.inputMeterRight, &state.outputMeterLeft, &state.outputMeterRight };
+    for (size_t i = 0; i < 4; ++i)
+        *meters[i] = levels[i];
 
-    // Sample state: focus 62, Balanced, guide on with a range of 0.45..0.72, auto gain on.
-    const float focus = 62.0f, guideLow = 0.45f, guideHigh = 0.72f;
-    const float levels[4] = { 0.66f, 0.61f, 0.58f, 0.55f };
+    state.inputPeakDb = -8.4f;
+    state.outputPeakDb = -9.1f;
 
-    g.fillAll (colourBackdrop);
-    layer ("ql_faceplate2_075.png");
-
-    // Meter bars as the editor draws them over the faceplate.
-    for (int side = 0; side < 2; ++side)
-    {
-        const int groupWidth = juce::roundToInt (22.0f * sx);
-        const int gapWanted = juce::roundToInt (8.0f * s);
-        const int leftWidth = juce::jmin (groupWidth, (groupWidth - gapWanted) / 2);
-        const int gap = juce::jmin (gapWanted, groupWidth - leftWidth);
-        const int rightWidth = groupWidth - leftWidth - gap;
-        const int x = juce::roundToInt (sx * (side == 0 ? 34.0f : 444.0f));
-        const int captionY = juce::roundToInt (278.0f * sy), captionH = juce::jmax (0, juce::roundToInt (12.0f * sy));
-        g.setColour (juce::Colours::white.withAlpha (0.72f));
-        g.setFont (makeFont (montserratRegular(), juce::jmax (12.0f * s, 6.0f)));
-        // Each caption is one letter over a bar about as wide as the letter: let it overhang
-        // rather than turn into an ellipsis where a JUCE version measures it a hair wider.
-        g.drawText ("L", x, captionY, leftWidth, captionH, juce::Justification::centred, false);
-        g.drawText ("R", x + leftWidth + gap, captionY, rightWidth, captionH, juce::Justification::centred, false);
-        const int barTop = juce::roundToInt (292.0f * sy), barHeight = juce::roundToInt (162.0f * sy);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float v = levels[side * 2 + ch];
-            const int bx = ch == 0 ? x : x + leftWidth + gap, bw = ch == 0 ? leftWidth : rightWidth;
-            const Colour barColour = v < 0.22f ? Colour (0xFF0EB0C0) : v < 0.58f ? Colour (0xFF3EDD58)
-                                   : v < 0.78f ? colourYellow : v < 0.92f ? Colour (0xFFF8811C) : colourRed;
-            const int capRows = juce::jmin (barHeight, juce::jmax (4, juce::roundToInt (10.0f * s)));
-            const int gapRows = juce::jmin (barHeight - capRows, juce::jmax (2, juce::roundToInt (5.0f * s)));
-            const int trackTop = barTop + capRows + gapRows, trackHeight = barHeight - capRows - gapRows;
-            g.setColour (juce::Colours::black.withAlpha (0.84f));
-            g.fillRect (bx, trackTop, bw, trackHeight);
-            g.setColour (barColour.withAlpha (0.11f));
-            g.fillRect (bx, trackTop, bw, trackHeight);
-            const int unlit = juce::roundToInt ((float) trackHeight * (1.0f - v));
-            g.setColour (barColour.withAlpha (0.92f));
-            g.fillRect (bx, trackTop + unlit, bw, juce::jmax (0, trackHeight - unlit));
-            g.setColour (juce::Colours::white.withAlpha (0.1f));
-            g.fillRect (bx, barTop, bw, capRows);
-        }
-    }
-
-    // Ring dial turned to the focus value, about the dial centre.
-    const Point<float> centre { 249.75f * sx + 0.5f * sx, 353.75f * sy + 0.5f * sy };
-    const float t = juce::jlimit (0.0f, 1.0f, focus / 100.0f);
-    const float angle = t * 4.677482604980469f + 2.373647689819336f - 4.71238899230957f;
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::rotation (angle, centre.x, centre.y));
-        g.setOpacity (1.0f);
-        g.drawImage (find ("ql_ring_dial2_075.png"), designRect (0, 1, 500, 1070), juce::RectanglePlacement::stretchToFit);
-    }
-
-    // Guide ring.
-    {
-        const float lowEdge = guideLow < 0.02f ? 0.02f : juce::jmin (0.95f, guideLow);
-        const float highEdge = guideHigh < lowEdge + 0.03f ? lowEdge + 0.03f : juce::jmin (0.98f, guideHigh);
-        const float start = 3.944444179534912f, sweep = 4.6774821281433105f, inset = 0.01745329f;
-        const struct { float from, to; Colour colour; } parts[] = { { 0.0f, lowEdge, colourYellow }, { lowEdge, highEdge, colourGreen },
-                                                                  { highEdge, 1.0f, colourRed } };
-        for (const auto& part : parts)
-        {
-            const float a0 = start + part.from * sweep + inset, a1 = start + part.to * sweep - inset;
-            if (part.from >= part.to || a0 >= a1)
-                continue;
-            Path arc;
-            arc.addCentredArc (centre.x, centre.y, 168.0f * s, 168.0f * s, 0.0f, a0, a1, true);
-            g.setColour (part.colour.withAlpha (0.13f));
-            g.strokePath (arc, juce::PathStrokeType (8.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            g.setColour (part.colour.withAlpha (0.92f));
-            g.strokePath (arc, juce::PathStrokeType (4.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        }
-    }
-
-    layer ("ql_dial_interior_075.png");
-    layer ("ql_button_backplate_nonac_075.png");
-    layer ("ql_button_container_075.png");
-    layer ("ql_button_soft_nonac_075.png");
-    layer ("ql_button_balanced_ac_075.png");
-    layer ("ql_button_strong_nonac_075.png");
-    layer ("ql_button_guide_ac_075.png");
-    layer ("ql_button_follow_nonac_075.png");
-    layer ("ql_button_autogain_ac_075.png");
-    layer ("ql_button_eco_nonac_075.png");
-
-    // Readouts and the focus value. The editor uses the framework's default face; the preview
-    // keeps to the embedded faces so that it does not depend on the machine's fonts.
-    auto textRect = [&] (float x, float y, float w, float h) { return designRect (x, y, w, h).toNearestInt(); };
-    g.setColour (colourCyan.withAlpha (0.95f));
-    g.setFont (makeFont (montserratRegular(), 17.0f * sx));
-    g.drawText ("-8.4", textRect (10, 220, 70, 24), juce::Justification::centred, true);
-    g.drawText ("-9.1", textRect (414, 220, 70, 24), juce::Justification::centred, true);
-    g.setColour (juce::Colours::white.withAlpha (0.96f));
-    g.setFont (makeFont (montserratSemiBold(), 56.0f * sx));
-    g.drawText (juce::String (juce::roundToInt (focus)), textRect (170, 310, 160, 80), juce::Justification::centred, true);
-
-    // The "G" button, unlit.
-    {
-        const auto b = designRect (20, 1010, 44, 44);
-        g.setGradientFill (juce::ColourGradient (Colour (0xFF141717), b.getCentreX(), b.getY(), Colour (0xFF050707),
-                                                 b.getCentreX(), b.getBottom(), false));
-        g.fillEllipse (b);
-        g.setColour (juce::Colours::black.withAlpha (0.36f));
-        g.drawEllipse (b.reduced (s), 2.0f * s);
-        g.setColour (juce::Colours::white.withAlpha (0.54f));
-        g.drawEllipse (b.reduced (5.0f * s), 1.7f * s);
-        g.setColour (juce::Colours::white.withAlpha (0.82f));
-        g.setFont (makeFont (montserratSemiBold(), 24.0f * s));
-        const auto r = b.toNearestInt();
-        g.drawText ("G", r.withY (r.getY() - juce::roundToInt (2.0f * s)), juce::Justification::centred, true);
-    }
-    return out;
+    editor::PanelPainter painter ([&images] (editor::Artwork a) { return images[a]; });
+    return snapshots::renderScaled (displayScale, [&] (juce::Graphics& g, juce::Rectangle<int> bounds)
+                                    { painter.paint (g, bounds, state); });
 }
 } // namespace quellion::artwork

@@ -1,21 +1,13 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
-
-#include <vector>
+#include "editor/PanelArtwork.h"
 
 namespace quellion::artwork
 {
-struct NamedImage
-{
-    juce::String fileName;
-    juce::Image image;
-};
+// Every image the editor embeds, each in its slot; editor::artworkFileName names its file.
+editor::PanelArtwork renderAllImages();
 
-// Every image the editor embeds, in the order of the resource list.
-std::vector<NamedImage> renderAllImages();
-
-// The main panel assembled from the layers the way the editor paints it, with sample meter
-// levels, focus, guide range and switch states, at any size (288 x 615 is the editor's).
-juce::Image renderPreview (const std::vector<NamedImage>& images, int width, int height);
+// The main panel in a sample state (meters up, focus set, guide shown), drawn by the editor's own
+// painter from `images` at a display scale: 1 gives the editor's 288 x 615 pixels.
+juce::Image renderPreview (const editor::PanelArtwork& images, float displayScale);
 } // namespace quellion::artwork
