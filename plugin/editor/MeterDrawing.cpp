@@ -123,9 +123,11 @@ void drawMeter (juce::Graphics& g, juce::Rectangle<int> area, float left, float 
 {
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
+    // The caption's box is only as wide as the bars: a caption wider than that ("OUT") is
+    // squeezed to fit rather than cut short.
     g.setColour (juce::Colours::white.withAlpha (0.88f));
     setFont (g, 15.0f, juce::Font::bold);
-    drawTextLine (g, caption, { x, y - 66, w, 24 }, juce::Justification::centred);
+    drawTextBlock (g, caption, { x, y - 66, w, 24 }, juce::Justification::centred, 1);
 
     g.setColour (colourCyan.withAlpha (0.95f));
     setFont (g, 14.0f, juce::Font::plain);
