@@ -1,10 +1,10 @@
 #pragma once
 
-// The panel's design facts: its palette, and where its parts sit on the 500 x 1070 design canvas
-// (the coordinate space of the full-panel artwork, painted at two pixels a unit). The editor's
-// layout, its painters and the artwork generator all read them from here, so the transparent
-// controls, the vector drawing and the painted layers cannot drift apart. EditorGeometry.h maps
-// design units to the editor's pixels.
+// The panel's design facts: its palette, and where everything sits on the 500 x 1070 design
+// canvas (the coordinate space of the full-panel artwork, painted at two pixels a unit). The
+// editor's layout, its painters and the artwork generator all read them from here, so the
+// transparent controls, the vector drawing and the painted layers cannot drift apart.
+// EditorGeometry.h maps design units to the editor's pixels.
 
 #include <juce_graphics/juce_graphics.h>
 
