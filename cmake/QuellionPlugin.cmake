@@ -51,6 +51,7 @@ target_sources(Quellion PRIVATE
     plugin/PluginEditor.cpp
     plugin/editor/EditorAccessibility.cpp
     # What the editor paints, one file per subject.
+    plugin/editor/PanelLayout.h
     plugin/editor/EditorGeometry.h
     plugin/editor/PanelState.h
     plugin/editor/PanelArtwork.cpp

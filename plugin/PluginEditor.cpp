@@ -281,15 +281,15 @@ JUCE_IMPLEMENT_SINGLETON (RecentlyClosedPainter)
 
 //==============================================================================
 QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcessor& p)
-    : QuellionAudioProcessorEditor (p, Artwork::complete)
+    : QuellionAudioProcessorEditor (p, ArtworkSet::complete)
 {
 }
 
-QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcessor& p, Artwork artwork)
+QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcessor& p, ArtworkSet artwork)
     : AudioProcessorEditor (&p),
       audioProcessor (p),
-      faceplateLeftOut (artwork == Artwork::withoutFaceplate),
-      panelPainter (RecentlyClosedPainter::takeOrMake (artwork == Artwork::complete))
+      faceplateLeftOut (artwork == ArtworkSet::withoutFaceplate),
+      panelPainter (RecentlyClosedPainter::takeOrMake (artwork == ArtworkSet::complete))
 {
     panelPainter.setLoader ([this] (quellion::editor::Artwork a) { return fullSizeArtwork (a); });
 
@@ -298,7 +298,7 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
     // (fullSizeArtwork), so an opening editor never holds all of them at once.
     const auto load = [] (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); };
     knobImage = load (BinaryData::quellion_knob_png, BinaryData::quellion_knob_pngSize);
-    if (artwork == Artwork::complete)
+    if (artwork == ArtworkSet::complete)
         faceplateImage = load (BinaryData::ql_faceplate2_075_png, BinaryData::ql_faceplate2_075_pngSize);
 
     // Over the faceplate the controls are invisible hit areas; without it they draw themselves.
@@ -395,7 +395,7 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
 
     // The panel covers the whole editor, so nothing behind it needs painting.
     setOpaque (true);
-    setSize (288, 615);
+    setSize (panel::editorWidth, panel::editorHeight);
     startTimerHz (timerHz);
 }
 
@@ -411,7 +411,7 @@ QuellionAudioProcessorEditor::~QuellionAudioProcessorEditor()
 void QuellionAudioProcessorEditor::setupSlider (juce::Slider& slider)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.18f, juce::MathConstants<float>::pi * 2.82f, true);
+    slider.setRotaryParameters (panel::fallbackDialStart, panel::fallbackDialEnd, true);
     slider.setColour (juce::Slider::rotarySliderFillColourId, colourCyan);
     slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::white.withAlpha (0.08f));
     slider.setColour (juce::Slider::thumbColourId, colourCyan);
@@ -647,22 +647,20 @@ juce::Image QuellionAudioProcessorEditor::fullSizeArtwork (quellion::editor::Art
 void QuellionAudioProcessorEditor::resized()
 {
     const auto bounds = getLocalBounds();
-    const auto map = [bounds] (float x, float y, float w, float h) { return layoutRect (bounds, x, y, w, h); };
-
-    inputMeterBounds = map (43.0f, 225.0f, 42.0f, 280.0f);
-    outputMeterBounds = map (415.0f, 225.0f, 42.0f, 280.0f);
+    inputMeterBounds = layoutRect (bounds, panel::inputMeterArea);
+    outputMeterBounds = layoutRect (bounds, panel::outputMeterArea);
     inputMeterReadout.setBounds (inputMeterBounds);
     outputMeterReadout.setBounds (outputMeterBounds);
 
-    const auto modeRow = map (54.0f, 668.0f, 392.0f, 50.0f);
-    const auto focusGuideRow = map (54.0f, 789.0f, 392.0f, 50.0f);
-    const auto utilityRow = map (54.0f, 914.0f, 392.0f, 50.0f);
+    const auto modeRow = layoutRect (bounds, panel::modeRow);
+    const auto focusGuideRow = layoutRect (bounds, panel::focusGuideRow);
+    const auto utilityRow = layoutRect (bounds, panel::utilityRow);
 
     modeReadout.setBounds (modeRow);
-    focusSlider.setBounds (map (87.0f, 181.0f, 326.0f, 326.0f));
-    inputGainSlider.setBounds (map (20.0f, 990.0f, 60.0f, 44.0f));
-    backplateButton.setBounds (map (16.0f, 11.0f, 46.0f, 46.0f));
-    guideModeButton.setBounds (map (20.0f, 1010.0f, 44.0f, 44.0f));
+    focusSlider.setBounds (layoutRect (bounds, panel::focusSlider));
+    inputGainSlider.setBounds (layoutRect (bounds, panel::inputGainSlider));
+    backplateButton.setBounds (layoutRect (bounds, panel::backplateButton));
+    guideModeButton.setBounds (layoutRect (bounds, panel::guideModeButton));
     modeBox.setBounds (modeRow);
     outputModeBox.setBounds (focusGuideRow);
 
@@ -671,7 +669,7 @@ void QuellionAudioProcessorEditor::resized()
     for (size_t i = 0; i < guideHoverZones.size(); ++i)
     {
         const auto anchor = points[i].anchor;
-        guideHoverZones[i].setBounds (map (anchor.x - hoverZoneHalfSize, anchor.y - hoverZoneHalfSize,
+        guideHoverZones[i].setBounds (layoutRect (bounds, anchor.x - hoverZoneHalfSize, anchor.y - hoverZoneHalfSize,
                                            2.0f * hoverZoneHalfSize, 2.0f * hoverZoneHalfSize));
     }
 

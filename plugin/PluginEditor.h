@@ -67,15 +67,15 @@ private:
     // Tests read the editor's state and drive its timer tick by tick through this class.
     friend class EditorTestAccess;
 
-    /** Which artwork the editor loads. Only tests ask for the faceplate to be left out, to see
-        the fallback panel that a faceplate failing to decode would give. */
-    enum class Artwork
+    /** Which set of artwork the editor loads. Only tests ask for the faceplate to be left out, to
+        see the fallback panel that a faceplate failing to decode would give. */
+    enum class ArtworkSet
     {
         complete,
         withoutFaceplate
     };
 
-    QuellionAudioProcessorEditor (QuellionAudioProcessor&, Artwork);
+    QuellionAudioProcessorEditor (QuellionAudioProcessor&, ArtworkSet);
 
     void timerCallback() override;
 

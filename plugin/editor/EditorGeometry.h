@@ -1,26 +1,13 @@
 #pragma once
 
-// The editor's palette and the mapping from the 500 x 1070 design canvas (the coordinate space
-// of the full-panel artwork) to the editor's pixels. Layout and drawing both use these, so the
-// transparent controls, the hover zones and the painted artwork cannot drift apart.
+// The mapping from the 500 x 1070 design canvas (the coordinate space of the full-panel artwork)
+// to the editor's pixels. Layout and drawing both use it with the design facts of PanelLayout.h,
+// so the transparent controls, the hover zones and the painted artwork cannot drift apart.
 
-#include <juce_graphics/juce_graphics.h>
+#include "PanelLayout.h"
 
 namespace quellion::editor
 {
-//==============================================================================
-// Palette.
-inline const juce::Colour colourCyan { 0xff68f6da };
-inline const juce::Colour colourGreen { 0xff44d652 };
-inline const juce::Colour colourYellow { 0xfff5ca1a };
-inline const juce::Colour colourRed { 0xffee4330 };
-inline const juce::Colour panelDark { 0xff0d0f10 };
-
-//==============================================================================
-// Design canvas.
-inline constexpr float designWidth = 500.0f;
-inline constexpr float designHeight = 1070.0f;
-
 /** Horizontal and vertical pixels per design unit for the given editor bounds. */
 inline float scaleX (juce::Rectangle<int> bounds) { return (float) bounds.getWidth() / designWidth; }
 inline float scaleY (juce::Rectangle<int> bounds) { return (float) bounds.getHeight() / designHeight; }
@@ -80,9 +67,29 @@ inline juce::Point<float> designPoint (juce::Rectangle<int> bounds, float x, flo
              mapCoordinate ((float) bounds.getY(), y, sy) + halfY };
 }
 
+inline juce::Rectangle<int> layoutRect (juce::Rectangle<int> bounds, juce::Rectangle<float> design)
+{
+    return layoutRect (bounds, design.getX(), design.getY(), design.getWidth(), design.getHeight());
+}
+
+inline juce::Rectangle<float> designRect (juce::Rectangle<int> bounds, juce::Rectangle<float> design)
+{
+    return designRect (bounds, design.getX(), design.getY(), design.getWidth(), design.getHeight());
+}
+
+inline juce::Rectangle<int> designTextRect (juce::Rectangle<int> bounds, juce::Rectangle<float> design)
+{
+    return designTextRect (bounds, design.getX(), design.getY(), design.getWidth(), design.getHeight());
+}
+
+inline juce::Point<float> designPoint (juce::Rectangle<int> bounds, juce::Point<float> design)
+{
+    return designPoint (bounds, design.x, design.y);
+}
+
 /** The centre of the focus dial: the pivot of the ring layer and the centre of the guide ring. */
 inline juce::Point<float> dialCentre (juce::Rectangle<int> bounds)
 {
-    return designPoint (bounds, 249.75f, 353.75f);
+    return designPoint (bounds, panel::dialCentre);
 }
 } // namespace quellion::editor

@@ -8,14 +8,6 @@ namespace quellion::editor
 {
 namespace
 {
-// The main ring spans the ring dial's pointer travel, -134 to +134 degrees; the fallback ring
-// and the legend span the focus slider's rotary range.
-constexpr float mainStart = 3.944444179534912f;
-constexpr float mainSweep = 4.6774821281433105f;
-constexpr float fallbackStart = 3.7070791721343994f;
-constexpr float fallbackSweep = 5.152212142944336f;
-constexpr float segmentInset = 0.01745329f;
-
 juce::PathStrokeType roundStroke (float thickness)
 {
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
@@ -54,7 +46,7 @@ void drawPenpotFocusGuideRing (juce::Graphics& g, juce::Rectangle<int> bounds, f
 {
     const float s = uniformScale (bounds);
     const auto centre = dialCentre (bounds);
-    const float radius = 168.0f * s;
+    const float radius = panel::guideRingRadius * s;
 
     juce::Graphics::ScopedSaveState state (g);
 
@@ -63,16 +55,16 @@ void drawPenpotFocusGuideRing (juce::Graphics& g, juce::Rectangle<int> bounds, f
         if (segment.from >= segment.to)
             continue;
 
-        const float a0 = mainStart + segment.from * mainSweep + segmentInset;
-        const float a1 = mainStart + segment.to * mainSweep - segmentInset;
+        const float a0 = panel::guideArcStart + segment.from * panel::guideArcSweep + panel::guideSegmentInset;
+        const float a1 = panel::guideArcStart + segment.to * panel::guideArcSweep - panel::guideSegmentInset;
 
         if (a0 >= a1)
             continue;
 
         g.setColour (segment.colour.withAlpha (amount * 0.13f));
-        g.strokePath (arc (centre, radius, a0, a1), roundStroke (8.0f * s));
+        g.strokePath (arc (centre, radius, a0, a1), roundStroke (panel::guideRingGlowWidth * s));
         g.setColour (segment.colour.withAlpha (amount * 0.92f));
-        g.strokePath (arc (centre, radius, a0, a1), roundStroke (4.0f * s));
+        g.strokePath (arc (centre, radius, a0, a1), roundStroke (panel::guideRingWidth * s));
     }
 }
 
@@ -86,8 +78,8 @@ void drawFallbackFocusGuideRing (juce::Graphics& g, juce::Rectangle<int> sliderB
 
     for (const auto& segment : guideSegments (low, high))
     {
-        const float a0 = fallbackStart + segment.from * fallbackSweep;
-        const float a1 = fallbackStart + segment.to * fallbackSweep;
+        const float a0 = panel::fallbackDialStart + segment.from * panel::fallbackDialSweep;
+        const float a1 = panel::fallbackDialStart + segment.to * panel::fallbackDialSweep;
 
         g.setColour (segment.colour.withAlpha (amount * 0.14f));
         g.strokePath (arc (centre, 0.56f * m, a0, a1), roundStroke (7.0f));
@@ -102,13 +94,15 @@ void drawFocusGuideLegend (juce::Graphics& g, juce::Rectangle<int> area)
     const auto centre = area.toFloat().getCentre();
     const float radius = juce::jmin (34.0f, d) * 0.36f;
 
-    const Segment segments[] = { { 0.0f, 0.28f, colourYellow }, { 0.28f, 0.72f, colourGreen }, { 0.72f, 1.0f, colourRed } };
+    const Segment segments[] = { { 0.0f, panel::guideLegendLow, colourYellow },
+                                 { panel::guideLegendLow, panel::guideLegendHigh, colourGreen },
+                                 { panel::guideLegendHigh, 1.0f, colourRed } };
 
     for (const auto& segment : segments)
     {
         g.setColour (segment.colour);
-        g.strokePath (arc (centre, radius, fallbackStart + segment.from * fallbackSweep,
-                           fallbackStart + segment.to * fallbackSweep),
+        g.strokePath (arc (centre, radius, panel::fallbackDialStart + segment.from * panel::fallbackDialSweep,
+                           panel::fallbackDialStart + segment.to * panel::fallbackDialSweep),
                       roundStroke (2.2f));
     }
 
@@ -120,7 +114,7 @@ void drawFocusGuideLegend (juce::Graphics& g, juce::Rectangle<int> area)
 void drawGuideModeButton (juce::Graphics& g, juce::Rectangle<int> bounds, bool lit)
 {
     const float s = uniformScale (bounds);
-    const auto button = designRect (bounds, 20.0f, 1010.0f, 44.0f, 44.0f);
+    const auto button = designRect (bounds, panel::guideModeButton);
 
     const juce::Colour top (lit ? 0xFF225744 : 0xFF141717);
     const juce::Colour bottom (lit ? 0xFF0A1F1B : 0xFF050707);

@@ -32,8 +32,8 @@ juce::Colour stereoBarColour (float v)
 void drawStereoBar (juce::Graphics& g, juce::Rectangle<int> bar, float v, float s)
 {
     const auto colour = stereoBarColour (v);
-    const int capRows = juce::jmin (bar.getHeight(), juce::jmax (4, juce::roundToInt (10.0f * s)));
-    const int gapRows = juce::jmin (bar.getHeight() - capRows, juce::jmax (2, juce::roundToInt (5.0f * s)));
+    const int capRows = juce::jmin (bar.getHeight(), juce::jmax (4, juce::roundToInt (panel::meterCapHeight * s)));
+    const int gapRows = juce::jmin (bar.getHeight() - capRows, juce::jmax (2, juce::roundToInt (panel::meterCapGap * s)));
     const int trackTop = bar.getY() + capRows + gapRows;
     const int trackHeight = bar.getHeight() - capRows - gapRows;
     const juce::Rectangle<int> track (bar.getX(), trackTop, bar.getWidth(), trackHeight);
@@ -92,26 +92,26 @@ void drawSegmentedBar (juce::Graphics& g, juce::Rectangle<int> bar, float v)
 //==============================================================================
 void drawPenpotStereoMeter (juce::Graphics& g, juce::Rectangle<int> area, float left, float right, bool isOutput)
 {
-    const float sx = (float) area.getWidth() / 500.0f;
-    const float sy = (float) area.getHeight() / 1070.0f;
-    const float s = juce::jmin (sx, sy);
+    const float sx = scaleX (area);
+    const float sy = scaleY (area);
+    const float s = uniformScale (area);
 
-    const int groupWidth = juce::roundToInt (22.0f * sx);
-    const int gapWanted = juce::roundToInt (8.0f * s);
+    const int groupWidth = juce::roundToInt (panel::meterGroupWidth * sx);
+    const int gapWanted = juce::roundToInt (panel::meterChannelGap * s);
     const int leftWidth = juce::jmin (groupWidth, (groupWidth - gapWanted) / 2);
     const int gap = juce::jmin (gapWanted, groupWidth - leftWidth);
     const int rightWidth = groupWidth - leftWidth - gap;
-    const int x = juce::roundToInt ((float) area.getX() + sx * (isOutput ? 444.0f : 34.0f));
+    const int x = juce::roundToInt ((float) area.getX() + sx * (isOutput ? panel::outputMeterX : panel::inputMeterX));
 
     g.setColour (juce::Colours::white.withAlpha (0.72f));
     setFont (g, juce::jmax (12.0f * s, 6.0f), juce::Font::plain);
-    const int captionY = juce::roundToInt ((float) area.getY() + 278.0f * sy);
-    const int captionHeight = juce::jmax (0, juce::roundToInt (12.0f * sy));
+    const int captionY = juce::roundToInt ((float) area.getY() + panel::meterCaptionTop * sy);
+    const int captionHeight = juce::jmax (0, juce::roundToInt (panel::meterCaptionHeight * sy));
     drawTextLine (g, "L", { x, captionY, juce::jmax (0, leftWidth), captionHeight }, juce::Justification::centred);
     drawTextLine (g, "R", { x + leftWidth + gap, captionY, juce::jmax (0, rightWidth), captionHeight }, juce::Justification::centred);
 
-    const int barTop = juce::roundToInt ((float) area.getY() + 292.0f * sy);
-    const int barHeight = juce::roundToInt (162.0f * sy);
+    const int barTop = juce::roundToInt ((float) area.getY() + panel::meterBarTop * sy);
+    const int barHeight = juce::roundToInt (panel::meterBarHeight * sy);
 
     juce::Graphics::ScopedSaveState state (g);
     drawStereoBar (g, { x, barTop, leftWidth, barHeight }, limitLevel (left), s);
@@ -123,9 +123,11 @@ void drawMeter (juce::Graphics& g, juce::Rectangle<int> area, float left, float 
 {
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
+    // The caption's box is only as wide as the bars: a caption wider than that ("OUT") is
+    // squeezed to fit rather than cut short.
     g.setColour (juce::Colours::white.withAlpha (0.88f));
     setFont (g, 15.0f, juce::Font::bold);
-    drawTextLine (g, caption, { x, y - 66, w, 24 }, juce::Justification::centred);
+    drawTextBlock (g, caption, { x, y - 66, w, 24 }, juce::Justification::centred, 1);
 
     g.setColour (colourCyan.withAlpha (0.95f));
     setFont (g, 14.0f, juce::Font::plain);

@@ -10,42 +10,53 @@ struct EmbeddedImage
 {
     const char* data;
     int size;
+    const char* fileName;
 };
+
+// The embedded unit names each image after its file, with the dot as an underscore.
+#define QUELLION_EMBEDDED_PNG(stem) EmbeddedImage { BinaryData::stem##_png, BinaryData::stem##_pngSize, #stem ".png" }
 
 EmbeddedImage embeddedImage (Artwork artwork)
 {
     switch (artwork)
     {
-        case Artwork::background:            return { BinaryData::quellion_background_png, BinaryData::quellion_background_pngSize };
-        case Artwork::makerLogo:             return { BinaryData::kestrune_logo_png, BinaryData::kestrune_logo_pngSize };
-        case Artwork::productLogo:           return { BinaryData::quellion_logo_png, BinaryData::quellion_logo_pngSize };
-        case Artwork::knob:                  return { BinaryData::quellion_knob_png, BinaryData::quellion_knob_pngSize };
-        case Artwork::brandMark:             return { BinaryData::orbel_logo_png, BinaryData::orbel_logo_pngSize };
-        case Artwork::faceplate:             return { BinaryData::ql_faceplate2_075_png, BinaryData::ql_faceplate2_075_pngSize };
-        case Artwork::ringDial:              return { BinaryData::ql_ring_dial2_075_png, BinaryData::ql_ring_dial2_075_pngSize };
-        case Artwork::dialInterior:          return { BinaryData::ql_dial_interior_075_png, BinaryData::ql_dial_interior_075_pngSize };
-        case Artwork::buttonContainer:       return { BinaryData::ql_button_container_075_png, BinaryData::ql_button_container_075_pngSize };
-        case Artwork::backplateButton:       return { BinaryData::ql_button_backplate_nonac_075_png, BinaryData::ql_button_backplate_nonac_075_pngSize };
-        case Artwork::backplateButtonActive: return { BinaryData::ql_button_backplate_ac_075_png, BinaryData::ql_button_backplate_ac_075_pngSize };
-        case Artwork::softButton:            return { BinaryData::ql_button_soft_nonac_075_png, BinaryData::ql_button_soft_nonac_075_pngSize };
-        case Artwork::softButtonActive:      return { BinaryData::ql_button_soft_ac_075_png, BinaryData::ql_button_soft_ac_075_pngSize };
-        case Artwork::balancedButton:        return { BinaryData::ql_button_balanced_nonac_075_png, BinaryData::ql_button_balanced_nonac_075_pngSize };
-        case Artwork::balancedButtonActive:  return { BinaryData::ql_button_balanced_ac_075_png, BinaryData::ql_button_balanced_ac_075_pngSize };
-        case Artwork::strongButton:          return { BinaryData::ql_button_strong_nonac_075_png, BinaryData::ql_button_strong_nonac_075_pngSize };
-        case Artwork::strongButtonActive:    return { BinaryData::ql_button_strong_ac_075_png, BinaryData::ql_button_strong_ac_075_pngSize };
-        case Artwork::guideButton:           return { BinaryData::ql_button_guide_nonac_075_png, BinaryData::ql_button_guide_nonac_075_pngSize };
-        case Artwork::guideButtonActive:     return { BinaryData::ql_button_guide_ac_075_png, BinaryData::ql_button_guide_ac_075_pngSize };
-        case Artwork::followButton:          return { BinaryData::ql_button_follow_nonac_075_png, BinaryData::ql_button_follow_nonac_075_pngSize };
-        case Artwork::followButtonActive:    return { BinaryData::ql_button_follow_ac_075_png, BinaryData::ql_button_follow_ac_075_pngSize };
-        case Artwork::autoGainButton:        return { BinaryData::ql_button_autogain_nonac_075_png, BinaryData::ql_button_autogain_nonac_075_pngSize };
-        case Artwork::autoGainButtonActive:  return { BinaryData::ql_button_autogain_ac_075_png, BinaryData::ql_button_autogain_ac_075_pngSize };
-        case Artwork::ecoButton:             return { BinaryData::ql_button_eco_nonac_075_png, BinaryData::ql_button_eco_nonac_075_pngSize };
-        case Artwork::ecoButtonActive:       return { BinaryData::ql_button_eco_ac_075_png, BinaryData::ql_button_eco_ac_075_pngSize };
+        case Artwork::background:            return QUELLION_EMBEDDED_PNG (quellion_background);
+        case Artwork::makerLogo:             return QUELLION_EMBEDDED_PNG (kestrune_logo);
+        case Artwork::productLogo:           return QUELLION_EMBEDDED_PNG (quellion_logo);
+        case Artwork::knob:                  return QUELLION_EMBEDDED_PNG (quellion_knob);
+        case Artwork::brandMark:             return QUELLION_EMBEDDED_PNG (orbel_logo);
+        case Artwork::faceplate:             return QUELLION_EMBEDDED_PNG (ql_faceplate2_075);
+        case Artwork::ringDial:              return QUELLION_EMBEDDED_PNG (ql_ring_dial2_075);
+        case Artwork::dialInterior:          return QUELLION_EMBEDDED_PNG (ql_dial_interior_075);
+        case Artwork::buttonContainer:       return QUELLION_EMBEDDED_PNG (ql_button_container_075);
+        case Artwork::backplateButton:       return QUELLION_EMBEDDED_PNG (ql_button_backplate_nonac_075);
+        case Artwork::backplateButtonActive: return QUELLION_EMBEDDED_PNG (ql_button_backplate_ac_075);
+        case Artwork::softButton:            return QUELLION_EMBEDDED_PNG (ql_button_soft_nonac_075);
+        case Artwork::softButtonActive:      return QUELLION_EMBEDDED_PNG (ql_button_soft_ac_075);
+        case Artwork::balancedButton:        return QUELLION_EMBEDDED_PNG (ql_button_balanced_nonac_075);
+        case Artwork::balancedButtonActive:  return QUELLION_EMBEDDED_PNG (ql_button_balanced_ac_075);
+        case Artwork::strongButton:          return QUELLION_EMBEDDED_PNG (ql_button_strong_nonac_075);
+        case Artwork::strongButtonActive:    return QUELLION_EMBEDDED_PNG (ql_button_strong_ac_075);
+        case Artwork::guideButton:           return QUELLION_EMBEDDED_PNG (ql_button_guide_nonac_075);
+        case Artwork::guideButtonActive:     return QUELLION_EMBEDDED_PNG (ql_button_guide_ac_075);
+        case Artwork::followButton:          return QUELLION_EMBEDDED_PNG (ql_button_follow_nonac_075);
+        case Artwork::followButtonActive:    return QUELLION_EMBEDDED_PNG (ql_button_follow_ac_075);
+        case Artwork::autoGainButton:        return QUELLION_EMBEDDED_PNG (ql_button_autogain_nonac_075);
+        case Artwork::autoGainButtonActive:  return QUELLION_EMBEDDED_PNG (ql_button_autogain_ac_075);
+        case Artwork::ecoButton:             return QUELLION_EMBEDDED_PNG (ql_button_eco_nonac_075);
+        case Artwork::ecoButtonActive:       return QUELLION_EMBEDDED_PNG (ql_button_eco_ac_075);
     }
 
-    return { nullptr, 0 };
+    return { nullptr, 0, "" };
 }
+
+#undef QUELLION_EMBEDDED_PNG
 } // namespace
+
+const char* artworkFileName (Artwork artwork)
+{
+    return embeddedImage (artwork).fileName;
+}
 
 juce::Image decodeEmbeddedArtwork (Artwork artwork)
 {

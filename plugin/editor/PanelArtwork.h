@@ -25,6 +25,9 @@ enum class Artwork
 
 constexpr int artworkCount = 25;
 
+// The file under resources/ the image is embedded from, e.g. "ql_faceplate2_075.png".
+const char* artworkFileName (Artwork);
+
 // Decodes one embedded image. The result is not kept in juce::ImageCache, so dropping it gives
 // the memory back at once.
 juce::Image decodeEmbeddedArtwork (Artwork);

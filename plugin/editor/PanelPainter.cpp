@@ -17,8 +17,6 @@ namespace quellion::editor
 {
 namespace
 {
-const juce::Colour baseFill { 0xFF060708 };
-
 void setFont (juce::Graphics& g, float height, int style)
 {
     g.setFont (juce::Font (fontcompat::withStyle (height, style)));
@@ -48,12 +46,12 @@ void drawMainPanelTop (juce::Graphics& g, juce::Rectangle<int> bounds, const Pan
 
     g.setColour (colourCyan.withAlpha (0.95f));
     setFont (g, 17.0f * sx, juce::Font::plain);
-    drawTextLine (g, juce::String (state.inputPeakDb, 1), designTextRect (bounds, 10, 220, 70, 24), juce::Justification::centred);
-    drawTextLine (g, juce::String (state.outputPeakDb, 1), designTextRect (bounds, 414, 220, 70, 24), juce::Justification::centred);
+    drawTextLine (g, juce::String (state.inputPeakDb, 1), designTextRect (bounds, panel::inputReadout), juce::Justification::centred);
+    drawTextLine (g, juce::String (state.outputPeakDb, 1), designTextRect (bounds, panel::outputReadout), juce::Justification::centred);
 
     g.setColour (juce::Colours::white.withAlpha (0.96f));
     setFont (g, 56.0f * sx, juce::Font::bold);
-    drawTextLine (g, focusValueText (state.focusValue), designTextRect (bounds, 170, 310, 160, 80), juce::Justification::centred);
+    drawTextLine (g, focusValueText (state.focusValue), designTextRect (bounds, panel::focusValueBox), juce::Justification::centred);
 
     drawGuideModeButton (g, bounds, guideButtonLit (state));
 
@@ -148,7 +146,7 @@ void drawFallbackTop (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Rect
 float ringAngle (float focusValue)
 {
     const float t = juce::jlimit (0.0f, 1.0f, focusValue / 100.0f);
-    return t * 4.677482604980469f + 2.373647689819336f - 4.71238899230957f;
+    return t * panel::ringTurnSweep + panel::ringTurnFrom - panel::ringTurnOrigin;
 }
 
 juce::String focusValueText (float focusValue)
@@ -176,7 +174,7 @@ void paintPanelLiteral (juce::Graphics& g, juce::Rectangle<int> bounds, const Pa
     const auto& drawer = literalImageDrawer();
     auto layer = [&] (Artwork a) { drawer.drawStretched (g, art[a], bounds.toFloat()); };
 
-    g.fillAll (baseFill);
+    g.fillAll (colourBackdrop);
 
     if (! art[Artwork::faceplate].isValid())
     {
@@ -201,7 +199,7 @@ void paintPanelLiteral (juce::Graphics& g, juce::Rectangle<int> bounds, const Pa
         juce::Graphics::ScopedSaveState saved (g);
         const auto centre = dialCentre (bounds);
         g.addTransform (juce::AffineTransform::rotation (ringAngle (state.focusValue), centre.x, centre.y));
-        drawer.drawStretched (g, ring, designRect (bounds, 0, 1, 500, 1070));
+        drawer.drawStretched (g, ring, designRect (bounds, 0.0f, panel::ringLayerDrop, designWidth, designHeight));
     }
 
     drawGuideRingIfShown (g, bounds, state);
@@ -370,7 +368,7 @@ struct PanelPainter::Impl
             pendingFaceplate = {};
             faceplate = newDeviceImage (size, false);
             juce::Graphics g (faceplate);
-            g.fillAll (baseFill);
+            g.fillAll (colourBackdrop);
             const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
                                  .getTransformToFit (full.getBounds().toFloat(), size.bounds.toFloat());
             drawImageDownscaled (g, full, fit.followedBy (size.logicalToDevice()));
@@ -405,7 +403,7 @@ struct PanelPainter::Impl
 
         const auto& bounds = size.bounds;
         ringCentre = dialCentre (bounds).transformedBy (size.logicalToDevice());
-        const float drop = scaleY (bounds) * size.scale;
+        const float drop = panel::ringLayerDrop * scaleY (bounds) * size.scale;
 
         // Turning keeps distances from the centre: the farthest visible ring pixel, plus the
         // bilinear footprint, bounds the turned ring.
@@ -504,7 +502,7 @@ struct PanelPainter::Impl
 
         if (! ringTurnedValid || ! exactlyEqual (angle, ringTurnedAngle))
         {
-            const float drop = scaleY (size.bounds) * size.scale;
+            const float drop = panel::ringLayerDrop * scaleY (size.bounds) * size.scale;
             const auto placement = juce::AffineTransform::translation ((float) ring.offset.x - 1.0f, (float) ring.offset.y - 1.0f + drop)
                                        .rotated (angle, ringCentre.x, ringCentre.y);
             turnImageInto (ringTurned, ringTurnedOrigin, ringWithBorder, placement, ringCentre, ringInnerRadius, ringOuterRadius);
@@ -557,7 +555,7 @@ struct PanelPainter::Impl
         backplate = newDeviceImage (size, false);
         juce::Graphics g (backplate);
         g.addTransform (size.logicalToDevice());
-        g.fillAll (baseFill);
+        g.fillAll (colourBackdrop);
         const DownscalingImageDrawer drawer (size.logicalToDevice());
         drawPenpotBackplateInfo (g, size.bounds, decode (Artwork::makerLogo), decode (Artwork::productLogo),
                                  decode (Artwork::brandMark), drawer);
@@ -578,7 +576,7 @@ struct PanelPainter::Impl
         {
             juce::Graphics g (fallbackBase);
             g.addTransform (size.logicalToDevice());
-            g.fillAll (baseFill);
+            g.fillAll (colourBackdrop);
             drawFallbackBase (g, size.bounds, background, maker, product, DownscalingImageDrawer (size.logicalToDevice()));
         }
 

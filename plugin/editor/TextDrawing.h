@@ -7,7 +7,9 @@
 namespace quellion::editor
 {
 // Every text of the panel goes through these two, so that a developer tool can list the texts
-// that do not fit their boxes and are shortened.
+// that do not fit their boxes and are shortened. A line that is too wide is cut short; a block
+// is wrapped onto up to `maximumLines` lines and squeezed horizontally, down to the framework's
+// default minimum scale, before anything is cut.
 void drawTextLine (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area, juce::Justification);
 
 void drawTextBlock (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area, juce::Justification,

@@ -111,7 +111,7 @@ TEST_F (EditorLayout, SlicesTileTheirRowsAtAnySize)
         EXPECT_EQ (Access::focusGuideToggle (*editor).getBounds().getUnion (Access::focusFollowToggle (*editor).getBounds()), guideRow);
         EXPECT_EQ (Access::focusGuideToggle (*editor).getWidth(), guideRow.getWidth() / 2);
 
-        const auto utilityRow = geometry::layoutRect (editor->getLocalBounds(), 54, 914, 392, 50);
+        const auto utilityRow = geometry::layoutRect (editor->getLocalBounds(), geometry::panel::utilityRow);
         EXPECT_EQ (Access::autoGainToggle (*editor).getBounds().getUnion (Access::ecoModeToggle (*editor).getBounds()), utilityRow);
         EXPECT_EQ (Access::autoGainToggle (*editor).getWidth(), utilityRow.getWidth() / 2);
     }
@@ -156,9 +156,9 @@ TEST (DesignCanvas, DrawingRectanglesAndPoints)
     EXPECT_FLOAT_EQ (r.getHeight(), 24.0f * sy);
 
     // The readout boxes of the panel, rounded value by value.
-    EXPECT_EQ (geometry::designTextRect (bounds, 10, 220, 70, 24), Rect (6, 126, 40, 14));
-    EXPECT_EQ (geometry::designTextRect (bounds, 414, 220, 70, 24), Rect (238, 126, 40, 14));
-    EXPECT_EQ (geometry::designTextRect (bounds, 170, 310, 160, 80), Rect (98, 178, 92, 46));
+    EXPECT_EQ (geometry::designTextRect (bounds, geometry::panel::inputReadout), Rect (6, 126, 40, 14));
+    EXPECT_EQ (geometry::designTextRect (bounds, geometry::panel::outputReadout), Rect (238, 126, 40, 14));
+    EXPECT_EQ (geometry::designTextRect (bounds, geometry::panel::focusValueBox), Rect (98, 178, 92, 46));
 
     // Points sit half a unit right of and below the plain product.
     const auto p = geometry::designPoint (bounds, 100, 200);
@@ -196,4 +196,5 @@ TEST (Palette, NamedColours)
     EXPECT_EQ (geometry::colourYellow.getARGB(), 0xfff5ca1au);
     EXPECT_EQ (geometry::colourRed.getARGB(), 0xffee4330u);
     EXPECT_EQ (geometry::panelDark.getARGB(), 0xff0d0f10u);
+    EXPECT_EQ (geometry::colourBackdrop.getARGB(), 0xff060708u);
 }

@@ -87,7 +87,7 @@ TEST (FocusValue, ThePanelShowsTheRoundedValue)
 {
     // Without the ring layer, only the printed value changes with focus.
     const auto loader = loaderWithOnly ({ Artwork::dialInterior });
-    const auto textArea = designTextRect (editorBounds(), 170, 310, 160, 80);
+    const auto textArea = designTextRect (editorBounds(), panel::focusValueBox);
 
     auto render = [&loader] (float focus)
     {
@@ -229,7 +229,7 @@ TEST (GuideRing, FallbackRingSitsAroundTheSliderAndTheLegendShowsThreeColours)
 TEST (GuideModeButton, LitAndUnlit)
 {
     const auto bounds = editorBounds();
-    const auto button = designRect (bounds, 20, 1010, 44, 44);
+    const auto button = designRect (bounds, panel::guideModeButton);
     const float s = uniformScale (bounds);
 
     for (bool lit : { false, true })

@@ -48,11 +48,11 @@ TEST (BackplatePanel, ShowsItsGradientWhereTheMetersWereAndTheLitBackplateButton
     EXPECT_LT (std::abs (backPixel.getRed() - backPixel.getBlue()), 8) << "grey panel behind";
 
     // The backplate button shows its lit layer: the picture differs from the panel alone there.
-    const auto panelOnly = drawOn (juce::Colour (0xFF060708), [&art] (juce::Graphics& g, juce::Rectangle<int> bounds)
+    const auto panelOnly = drawOn (colourBackdrop, [&art] (juce::Graphics& g, juce::Rectangle<int> bounds)
     {
         drawPenpotBackplateInfo (g, bounds, art[Artwork::makerLogo], art[Artwork::productLogo], art[Artwork::brandMark]);
     });
-    const auto buttonArea = layoutRect (editorBounds(), 16, 11, 46, 46);
+    const auto buttonArea = layoutRect (editorBounds(), panel::backplateButton);
     EXPECT_FALSE (regionsEqual (back, panelOnly, buttonArea));
     EXPECT_TRUE (regionsEqual (back, panelOnly, { 100, 300, 80, 80 })) << "elsewhere only the panel";
 }
@@ -134,7 +134,7 @@ TEST (FallbackPanel, HasNoReadoutsNoFocusValueAndNoGuideButton)
 TEST (MainPanel, ExactlyOneModeButtonIsLit)
 {
     // Each lit mode layer changes its own third of the mode row only.
-    const auto row = layoutRect (editorBounds(), 54, 668, 392, 50);
+    const auto row = layoutRect (editorBounds(), panel::modeRow);
     const int third = row.getWidth() / 3;
     const juce::Rectangle<int> slices[] = { row.withWidth (third), row.withTrimmedLeft (third).withWidth (third),
                                             row.withTrimmedLeft (2 * third) };

@@ -37,32 +37,55 @@ std::vector<Shortened> shortenedTexts()
 }
 } // namespace
 
-TEST (TextFit, OnlyTheFallbackOutputCaptionIsCutShort)
+TEST (TextFit, EveryTextFitsInEveryNamedState)
 {
-    // The fallback panel (shown only when the faceplate cannot be decoded) puts "OUT" in a
-    // 24-pixel box at height 15: it loses its last letter there, in both JUCE versions.
-    // Everything the finished panel draws fits.
+    // The fallback panel (shown only when the faceplate cannot be decoded) included: its "OUT"
+    // caption is wider than its box and is squeezed to fit.
     for (const auto& s : shortenedTexts())
-    {
-        const bool expected = s.state.startsWith ("fallback@") && s.text == "OUT";
-        EXPECT_TRUE (expected) << s.state << ": \"" << s.text << "\" shown as \"" << s.shown << "\"";
-    }
+        ADD_FAILURE() << s.state << ": \"" << s.text << "\" shown as \"" << s.shown << "\"";
 }
 
 TEST (TextFit, TheObserverSeesATextThatCannotFit)
 {
-    // Guards the test above: a box far too small for its text is reported.
-    std::vector<juce::String> seen;
-    setShortenedTextObserver ([&] (const ShortenedText& t) { seen.push_back (t.shown); });
-    drawOn (juce::Colours::black, [] (juce::Graphics& g, juce::Rectangle<int>)
-    {
-        g.setFont (juce::Font (fontcompat::withStyle (14.0f, juce::Font::plain)));
-        drawTextLine (g, "DYNAMIC CLARITY PROCESSOR", { 0, 0, 40, 20 }, juce::Justification::centred);
-        drawTextLine (g, "FITS", { 0, 20, 200, 20 }, juce::Justification::centred);
-    });
-    setShortenedTextObserver (nullptr);
+    // Guards the test above: a text in a box narrower than itself is reported when drawn as a
+    // line, and as a block only when squeezing it to the framework's minimum scale is not enough.
+    const juce::Font font (fontcompat::withStyle (14.0f, juce::Font::plain));
+    const juce::String text ("DYNAMIC CLARITY");
+    juce::GlyphArrangement natural;
+    natural.addLineOfText (font, text, 0.0f, 0.0f);
+    const float width = natural.getBoundingBox (0, -1, true).getWidth();
 
-    ASSERT_EQ (seen.size(), 1u);
-    EXPECT_NE (seen[0], "DYNAMIC CLARITY PROCESSOR");
+    struct Case
+    {
+        float widthFraction;
+        bool asBlock, reported;
+    };
+
+    const Case cases[] = { { 1.5f, false, false }, { 0.85f, false, true }, { 0.85f, true, false }, { 0.3f, true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.widthFraction) + (c.asBlock ? " as a block" : " as a line"));
+        const juce::Rectangle<int> box (0, 0, juce::roundToInt (c.widthFraction * width), 20);
+        std::vector<juce::String> seen;
+        setShortenedTextObserver ([&] (const ShortenedText& t) { seen.push_back (t.shown); });
+        drawOn (juce::Colours::black, [&] (juce::Graphics& g, juce::Rectangle<int>)
+        {
+            g.setFont (font);
+
+            if (c.asBlock)
+                drawTextBlock (g, text, box, juce::Justification::centred, 1);
+            else
+                drawTextLine (g, text, box, juce::Justification::centred);
+        });
+        setShortenedTextObserver (nullptr);
+
+        ASSERT_EQ (seen.size(), c.reported ? 1u : 0u);
+
+        if (c.reported)
+        {
+            EXPECT_NE (seen[0], text);
+        }
+    }
 }
 } // namespace quellion::rendering_tests

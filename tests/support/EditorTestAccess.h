@@ -15,7 +15,7 @@ public:
     /** An editor whose faceplate image is left out, as if it had failed to decode. */
     static std::unique_ptr<Editor> makeWithoutFaceplate (QuellionAudioProcessor& processor)
     {
-        return std::unique_ptr<Editor> (new Editor (processor, Editor::Artwork::withoutFaceplate));
+        return std::unique_ptr<Editor> (new Editor (processor, Editor::ArtworkSet::withoutFaceplate));
     }
 
     /** One 30 Hz tick, exactly as the timer would run it. */

@@ -2,12 +2,15 @@
 //
 //   quellion_artwork --output <dir> [--no-preview]
 //
-// Writes every embedded image under its resource file name into <dir>, and the assembled
-// panel at the editor's size and at twice that size into <dir>/preview. The output depends on
-// nothing but this code and the embedded fonts, so regenerating reproduces the files exactly.
+// Writes every embedded image under its resource file name into <dir>, and the panel as the
+// editor's painter draws it from those images, at the editor's size and at twice that size, into
+// <dir>/preview. The images depend on nothing but this code and the embedded fonts, so
+// regenerating reproduces them exactly; the previews print their readouts in the system's default
+// sans face, as the editor does.
 
+#include "ArtworkGenerator.h"
 #include "PaintKit.h"
-#include "PanelArtwork.h"
+#include "editor/PanelLayout.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,6 +18,9 @@
 
 namespace
 {
+namespace artwork = quellion::artwork;
+namespace editor = quellion::editor;
+
 int usage()
 {
     std::cerr << "usage: quellion_artwork --output <dir> [--no-preview]\n";
@@ -48,15 +54,16 @@ int main (int argc, char** argv)
     }
 
     const auto images = artwork::renderAllImages();
-    for (const auto& entry : images)
+    for (int i = 0; i < editor::artworkCount; ++i)
     {
-        if (! artwork::writePng (entry.image, output.getChildFile (entry.fileName)))
+        const auto fileName = editor::artworkFileName ((editor::Artwork) i);
+        if (! artwork::writePng (images.images[(size_t) i], output.getChildFile (fileName)))
         {
-            std::cerr << "quellion_artwork: cannot write " << entry.fileName << "\n";
+            std::cerr << "quellion_artwork: cannot write " << fileName << "\n";
             return 1;
         }
     }
-    std::cout << "wrote " << images.size() << " images to " << output.getFullPathName() << "\n";
+    std::cout << "wrote " << editor::artworkCount << " images to " << output.getFullPathName() << "\n";
 
     if (withPreview)
     {
@@ -64,9 +71,9 @@ int main (int argc, char** argv)
         previewDir.createDirectory();
         for (int factor = 1; factor <= 2; ++factor)
         {
-            const int w = 288 * factor, h = 615 * factor;
+            const int w = editor::panel::editorWidth * factor, h = editor::panel::editorHeight * factor;
             const auto file = previewDir.getChildFile ("quellion_panel_" + juce::String (w) + "x" + juce::String (h) + ".png");
-            if (! artwork::writePng (artwork::renderPreview (images, w, h), file))
+            if (! artwork::writePng (artwork::renderPreview (images, (float) factor), file))
             {
                 std::cerr << "quellion_artwork: cannot write " << file.getFileName() << "\n";
                 return 1;

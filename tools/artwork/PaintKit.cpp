@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace artwork
+namespace quellion::artwork
 {
 Canvas::Canvas (int width, int height, float scaleToUse)
     : image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType()),
@@ -343,4 +343,4 @@ bool writePng (const juce::Image& image, const juce::File& file)
     juce::PNGImageFormat png;
     return png.writeImageToStream (image, out) && out.getStatus().wasOk();
 }
-} // namespace artwork
+} // namespace quellion::artwork

@@ -8,7 +8,7 @@
 // Small painting toolkit for the artwork generator: a canvas drawn in design units, soft
 // shadows and glows at full pixel resolution, and seeded surface finishes. Everything here is
 // deterministic: no clocks, no system randomness, no system fonts.
-namespace artwork
+namespace quellion::artwork
 {
 // An ARGB image drawn in design units: one unit is `scale` pixels.
 struct Canvas
@@ -73,4 +73,4 @@ juce::Typeface::Ptr montserratSemiBold();
 juce::Typeface::Ptr spartanBlack();
 
 bool writePng (const juce::Image&, const juce::File&);
-} // namespace artwork
+} // namespace quellion::artwork

@@ -12,18 +12,15 @@ namespace quellion::snapshots
 {
 using editor::PanelState;
 
-constexpr int editorWidth = 288;
-constexpr int editorHeight = 615;
-
-inline juce::Rectangle<int> editorBounds() { return { 0, 0, editorWidth, editorHeight }; }
+inline juce::Rectangle<int> editorBounds() { return { 0, 0, editor::panel::editorWidth, editor::panel::editorHeight }; }
 
 // The areas the layout gives the fallback panel.
 inline PanelState withLayout (PanelState state, juce::Rectangle<int> bounds = editorBounds())
 {
-    state.inputMeterBounds = editor::layoutRect (bounds, 43, 225, 42, 280);
-    state.outputMeterBounds = editor::layoutRect (bounds, 415, 225, 42, 280);
-    state.focusGuideRowBounds = editor::layoutRect (bounds, 54, 789, 392, 50);
-    state.focusSliderBounds = editor::layoutRect (bounds, 87, 181, 326, 326);
+    state.inputMeterBounds = editor::layoutRect (bounds, editor::panel::inputMeterArea);
+    state.outputMeterBounds = editor::layoutRect (bounds, editor::panel::outputMeterArea);
+    state.focusGuideRowBounds = editor::layoutRect (bounds, editor::panel::focusGuideRow);
+    state.focusSliderBounds = editor::layoutRect (bounds, editor::panel::focusSlider);
     return state;
 }
 

@@ -1,11 +1,14 @@
-#include "PanelArtwork.h"
+#include "ArtworkGenerator.h"
 
 #include "PaintKit.h"
+
+#include "PanelSnapshots.h"
+#include "editor/PanelLayout.h"
 
 #include <cmath>
 #include <functional>
 
-namespace artwork
+namespace quellion::artwork
 {
 namespace
 {
@@ -14,37 +17,22 @@ using juce::Path;
 using juce::Point;
 using Rect = juce::Rectangle<float>;
 
+namespace panel = editor::panel;
+using editor::colourBackdrop;
+using editor::colourCyan;
+using editor::colourGreen;
+using editor::colourRed;
+using editor::colourYellow;
+
 // Design canvas and the full-panel layers' resolution.
-constexpr int canvasWidth = 500, canvasHeight = 1070;
+constexpr int canvasWidth = (int) editor::designWidth, canvasHeight = (int) editor::designHeight;
 constexpr float layerScale = 2.0f;
 
-// The editor places design point (X, Y) at X + 0.5, Y + 0.5 on the canvas; the dial centre
-// (249.75, 353.75) therefore lands here. The ring layer is drawn one unit lower than the
-// others, so its own centre sits one unit higher.
-const Point<float> dialCentre { 250.25f, 354.25f };
-const Point<float> ringLayerCentre { 250.25f, 353.25f };
+// The editor draws a design point at the centre of its unit, half a unit right of and below the
+// plain coordinates; the ring layer is drawn lower than the others, so its own centre sits higher.
+const Point<float> dialCentre = panel::dialCentre.translated (0.5f, 0.5f);
+const Point<float> ringLayerCentre = dialCentre.translated (0.0f, -panel::ringLayerDrop);
 
-// Dial radii. The guide ring is drawn at 168 with a glow reaching 164..172, between the face
-// and the ring, so both layers keep clear of that band.
-constexpr float faceRadius = 161.0f;
-constexpr float trackInnerRadius = 128.0f;
-constexpr float centreRadius = 104.0f;
-constexpr float ringInnerRadius = 173.5f;
-constexpr float ringOuterRadius = 185.5f;
-constexpr float recessRadius = 188.5f;
-constexpr float guideRadius = 168.0f;
-constexpr float sweepHalf = 134.0f; // degrees either side of 12 o'clock
-
-const Rect modeRow { 54, 668, 392, 50 };
-const Rect guideRow { 54, 789, 392, 50 };
-const Rect utilityRow { 54, 914, 392, 50 };
-const Rect backplateButtonArea { 16, 11, 46, 46 };
-const Rect inputReadout { 10, 220, 70, 24 }, outputReadout { 414, 220, 70, 24 };
-const Rect inputWell { 29, 270, 31, 193 }, outputWell { 440, 270, 31, 193 };
-constexpr float meterTop = 307.5f, meterBottom = 454.0f; // 0 dB and -60 dB of the bar track
-
-const Colour cyan { 0xFF68F6DA }, green { 0xFF44D652 }, yellow { 0xFFF5CA1A }, red { 0xFFEE4330 };
-const Colour backdrop { 0xFF060708 };
 const Colour ink { 0xFFE8ECEE };
 
 juce::Rectangle<float> slice (const Rect& row, int index, int count)
@@ -199,7 +187,7 @@ void paintMakerWordmark (Canvas& canvas, Rect box, Colour colour)
     Painter g (canvas);
     g->setColour (colour);
     g->fillPath (text);
-    g->setColour (cyan);
+    g->setColour (colourCyan);
     g->fillPath (mark);
 }
 
@@ -222,7 +210,7 @@ void paintPlateBase (Canvas& canvas, std::uint32_t seed)
 {
     {
         Painter g (canvas);
-        g->fillAll (backdrop);
+        g->fillAll (colourBackdrop);
         g->setGradientFill (vertical (Colour (0xFF34383C), 0, Colour (0xFF1C1E21), (float) canvasHeight));
         g->fillPath (platePath());
         // Broad light from the upper left.
@@ -267,14 +255,14 @@ void sinkRecess (Canvas& canvas, const Path& floorPath, const Path& rimPath, flo
 void paintDialRecess (Canvas& canvas)
 {
     // The chamfer around the recess is in shadow at the top and catches the light at the bottom.
-    sinkRecess (canvas, circle (dialCentre, recessRadius), circle (dialCentre, recessRadius + 1.2f),
-                dialCentre.y - recessRadius, dialCentre.y + recessRadius,
+    const float recess = panel::dialRecessRadius;
+    sinkRecess (canvas, circle (dialCentre, recess), circle (dialCentre, recess + 1.2f), dialCentre.y - recess, dialCentre.y + recess,
                 { Colour (0xFF0C0D0F), 0.9f, 4.0f, 3.0f, 0.65f, 0.16f, 2.2f });
     Painter g (canvas);
     // A faint groove where the guide ring lights up.
     Path track;
-    track.addCentredArc (dialCentre.x, dialCentre.y, guideRadius, guideRadius, 0.0f, degrees (-sweepHalf + 1.0f),
-                         degrees (sweepHalf - 1.0f), true);
+    track.addCentredArc (dialCentre.x, dialCentre.y, panel::guideRingRadius, panel::guideRingRadius, 0.0f,
+                         degrees (-panel::pointerTravelDegrees + 1.0f), degrees (panel::pointerTravelDegrees - 1.0f), true);
     g->setColour (juce::Colours::white.withAlpha (0.035f));
     g->strokePath (track, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
@@ -308,7 +296,7 @@ void paintMeterWell (Canvas& canvas, Rect well, bool scaleOnLeft)
     const float dir = scaleOnLeft ? -1.0f : 1.0f;
     for (int db = 0; db <= 60; db += 6)
     {
-        const float y = meterTop + (meterBottom - meterTop) * (float) db / 60.0f;
+        const float y = panel::meterScaleTop + (panel::meterScaleBottom - panel::meterScaleTop) * (float) db / 60.0f;
         const bool major = db % 12 == 0;
         const float len = major ? 5.0f : 3.0f;
         {
@@ -328,8 +316,8 @@ void paintMeterWell (Canvas& canvas, Rect well, bool scaleOnLeft)
     {
         // Clip lamp marking, level with the bars' clip cap.
         Painter g (canvas);
-        g->setColour (red.withAlpha (0.85f));
-        g->fillPath (circle ({ edge + dir * 3.0f, 297.0f }, 1.9f));
+        g->setColour (colourRed.withAlpha (0.85f));
+        g->fillPath (circle ({ edge + dir * 3.0f, panel::meterBarTop + 0.5f * panel::meterCapHeight }, 1.9f));
     }
     const Rect dbBox = scaleOnLeft ? Rect (edge - 27, 466, 24, 10) : Rect (edge + 3, 466, 24, 10);
     printLabel (canvas, "dB", dbBox, small, ink.withAlpha (0.5f),
@@ -380,18 +368,20 @@ juce::Image paintFaceplate()
 
     // Meters.
     const auto caption = makeFont (montserratSemiBold(), 13.5f, 0.26f);
-    printLabel (canvas, "IN", { inputReadout.getX(), 197, inputReadout.getWidth(), 16 }, caption, ink.withAlpha (0.78f));
-    printLabel (canvas, "OUT", { outputReadout.getX(), 197, outputReadout.getWidth(), 16 }, caption, ink.withAlpha (0.78f));
-    paintReadoutWindow (canvas, inputReadout);
-    paintReadoutWindow (canvas, outputReadout);
-    paintMeterWell (canvas, inputWell, true);
-    paintMeterWell (canvas, outputWell, false);
+    // Each caption is centred over its readout window.
+    auto captionOver = [] (Rect readout) { return Rect (readout.getX(), 197, readout.getWidth(), 16); };
+    printLabel (canvas, "IN", captionOver (panel::inputReadout), caption, ink.withAlpha (0.78f));
+    printLabel (canvas, "OUT", captionOver (panel::outputReadout), caption, ink.withAlpha (0.78f));
+    paintReadoutWindow (canvas, panel::inputReadout);
+    paintReadoutWindow (canvas, panel::outputReadout);
+    paintMeterWell (canvas, panel::inputMeterWell, true);
+    paintMeterWell (canvas, panel::outputMeterWell, false);
 
     // Control deck with its section titles.
     paintControlDeck (canvas);
-    sectionTitle (canvas, "MODE", modeRow, 646);
-    sectionTitle (canvas, "FOCUS GUIDE", guideRow, 767);
-    sectionTitle (canvas, "UTILITY", utilityRow, 892);
+    sectionTitle (canvas, "MODE", panel::modeRow, 646);
+    sectionTitle (canvas, "FOCUS GUIDE", panel::focusGuideRow, 767);
+    sectionTitle (canvas, "UTILITY", panel::utilityRow, 892);
 
     // Foot: the maker's name; the "G" button's place stays plain for its vector drawing.
     printLabel (canvas, "KESTRUNE", { 150, 1024, 200, 16 }, makeFont (montserratSemiBold(), 12.5f, 0.5f),
@@ -408,8 +398,9 @@ juce::Image paintRingDial()
 {
     Canvas canvas (canvasWidth * 2, canvasHeight * 2, layerScale);
     const auto c = ringLayerCentre;
-    const auto ring = annulus (c, ringInnerRadius, ringOuterRadius);
-    const auto outside = annulus (c, ringInnerRadius + 0.5f, recessRadius + 3.0f);
+    constexpr float inner = panel::ringInnerRadius, outer = panel::ringOuterRadius;
+    const auto ring = annulus (c, inner, outer);
+    const auto outside = annulus (c, inner + 0.5f, panel::dialRecessRadius + 3.0f);
 
     // Contact shadow on the recess floor, the same all round so it turns with the ring.
     glow (canvas, ring, juce::Colours::black.withAlpha (0.85f), 2.5f, outside);
@@ -417,36 +408,36 @@ juce::Image paintRingDial()
         // Turned profile, the same at every angle: a lit inner chamfer, a flat top and a
         // knurled outer edge falling into shadow.
         Painter g (canvas);
-        juce::ColourGradient body (Colour (0xFF50555B), c.x, c.y, Colour (0xFF25282C), c.x + ringOuterRadius, c.y, true);
-        auto at = [] (float r) { return (double) (r / ringOuterRadius); };
+        juce::ColourGradient body (Colour (0xFF50555B), c.x, c.y, Colour (0xFF25282C), c.x + outer, c.y, true);
+        auto at = [] (float r) { return (double) (r / outer); };
         body.clearColours();
         body.addColour (0.0, Colour (0xFF3A3F44));
-        body.addColour (at (ringInnerRadius), Colour (0xFF454A50));
-        body.addColour (at (ringInnerRadius + 2.0f), Colour (0xFF8E959C));
-        body.addColour (at (ringInnerRadius + 3.2f), Colour (0xFF6A7077));
+        body.addColour (at (inner), Colour (0xFF454A50));
+        body.addColour (at (inner + 2.0f), Colour (0xFF8E959C));
+        body.addColour (at (inner + 3.2f), Colour (0xFF6A7077));
         body.addColour (at (180.5f), Colour (0xFF575D63));
         body.addColour (at (181.5f), Colour (0xFF3B4045));
         body.addColour (1.0, Colour (0xFF1E2124));
         g->setGradientFill (body);
         g->fillPath (ring);
     }
-    addSpunFinish (canvas, c, ringInnerRadius + 3.0f, 180.8f, 0x4343u, 3.0f, 0.0f);
-    shadePolar (canvas, c, 181.2f, ringOuterRadius - 0.4f, [] (float, float angle)
+    addSpunFinish (canvas, c, inner + 3.0f, 180.8f, 0x4343u, 3.0f, 0.0f);
+    shadePolar (canvas, c, 181.2f, outer - 0.4f, [] (float, float angle)
     {
         return 16.0f * std::sin (angle * 120.0f);
     });
-    addGrain (canvas, { c.x - ringOuterRadius, c.y - ringOuterRadius, 2 * ringOuterRadius, 2 * ringOuterRadius },
+    addGrain (canvas, { c.x - outer, c.y - outer, 2 * outer, 2 * outer },
               0x4242u, 2.0f, 0.0f, 1.0f);
     {
         Painter g (canvas);
         g->setColour (juce::Colours::black.withAlpha (0.55f));
-        g->strokePath (circle (c, ringInnerRadius + 0.4f), juce::PathStrokeType (0.8f));
+        g->strokePath (circle (c, inner + 0.4f), juce::PathStrokeType (0.8f));
         g->setColour (juce::Colours::black.withAlpha (0.7f));
-        g->strokePath (circle (c, ringOuterRadius - 0.5f), juce::PathStrokeType (1.0f));
+        g->strokePath (circle (c, outer - 0.5f), juce::PathStrokeType (1.0f));
     }
 
     // Pointer at 12 o'clock: an engraved slot filled with lit cyan.
-    const Rect slot { c.x - 4.0f, c.y - ringOuterRadius + 0.6f, 8.0f, ringOuterRadius - ringInnerRadius - 1.2f };
+    const Rect slot { c.x - 4.0f, c.y - outer + 0.6f, 8.0f, outer - inner - 1.2f };
     const Rect lamp = slot.reduced (1.2f, 1.0f);
     Path slotPath, lampPath;
     slotPath.addRoundedRectangle (slot, 1.2f);
@@ -456,9 +447,9 @@ juce::Image paintRingDial()
         g->setColour (juce::Colours::black.withAlpha (0.75f));
         g->fillPath (slotPath);
     }
-    glow (canvas, lampPath, cyan.withAlpha (0.9f), 2.6f, ring);
+    glow (canvas, lampPath, colourCyan.withAlpha (0.9f), 2.6f, ring);
     Painter g (canvas);
-    g->setColour (cyan);
+    g->setColour (colourCyan);
     g->fillPath (lampPath);
     g->setColour (juce::Colours::white.withAlpha (0.45f));
     g->fillRect (lamp.reduced (lamp.getWidth() * 0.3f, 1.0f));
@@ -469,6 +460,8 @@ juce::Image paintDialInterior()
 {
     Canvas canvas (canvasWidth * 2, canvasHeight * 2, layerScale);
     const auto c = dialCentre;
+    constexpr float faceRadius = panel::dialFaceRadius, collarRadius = panel::dialCollarRadius, centreRadius = panel::dialCentreRadius;
+    constexpr float travel = panel::pointerTravelDegrees;
     const auto face = circle (c, faceRadius);
 
     {
@@ -488,7 +481,7 @@ juce::Image paintDialInterior()
     // Ticks: 21 steps over the dial's travel, the ends and the middle long, the quarters medium.
     for (int i = 0; i <= 20; ++i)
     {
-        const float a = degrees (-sweepHalf + 2.0f * sweepHalf * (float) i / 20.0f);
+        const float a = degrees (-travel + 2.0f * travel * (float) i / 20.0f);
         const bool major = i % 10 == 0, medium = i % 5 == 0;
         const float r0 = major ? 142.0f : (medium ? 146.0f : 150.0f);
         const float r1 = 157.0f;
@@ -509,26 +502,26 @@ juce::Image paintDialInterior()
         printLabel (canvas, "0.5", { p.x - 20, p.y - 4, 40, 12 }, labelFont, ink.withAlpha (0.85f));
     }
     {
-        const auto p0 = polar (c, 148.0f, degrees (-sweepHalf - 9.0f));
-        const auto p1 = polar (c, 148.0f, degrees (sweepHalf + 9.0f));
+        const auto p0 = polar (c, 148.0f, degrees (-travel - 9.0f));
+        const auto p1 = polar (c, 148.0f, degrees (travel + 9.0f));
         printLabel (canvas, "0", { p0.x - 10, p0.y - 6, 20, 12 }, labelFont, ink.withAlpha (0.85f));
         printLabel (canvas, "1", { p1.x - 10, p1.y - 6, 20, 12 }, labelFont, ink.withAlpha (0.85f));
     }
 
     // Turned collar, raised above the track.
-    const auto collar = circle (c, trackInnerRadius);
+    const auto collar = circle (c, collarRadius);
     dropShadow (canvas, collar, juce::Colours::black.withAlpha (0.7f), 3.0f, { 0, 2.5f }, face);
     {
         Painter g (canvas);
-        g->setGradientFill (vertical (Colour (0xFF5E646A), c.y - trackInnerRadius, Colour (0xFF2A2D31), c.y + trackInnerRadius));
+        g->setGradientFill (vertical (Colour (0xFF5E646A), c.y - collarRadius, Colour (0xFF2A2D31), c.y + collarRadius));
         g->fillPath (collar);
     }
-    addSpunFinish (canvas, c, centreRadius, trackInnerRadius, 0x5151u, 4.0f, 24.0f);
+    addSpunFinish (canvas, c, centreRadius, collarRadius, 0x5151u, 4.0f, 24.0f);
     {
         Painter g (canvas);
-        g->setGradientFill (vertical (juce::Colours::white.withAlpha (0.35f), c.y - trackInnerRadius,
-                                      juce::Colours::black.withAlpha (0.4f), c.y + trackInnerRadius));
-        g->strokePath (circle (c, trackInnerRadius - 0.7f), juce::PathStrokeType (1.4f));
+        g->setGradientFill (vertical (juce::Colours::white.withAlpha (0.35f), c.y - collarRadius,
+                                      juce::Colours::black.withAlpha (0.4f), c.y + collarRadius));
+        g->strokePath (circle (c, collarRadius - 0.7f), juce::PathStrokeType (1.4f));
     }
 
     // Matte centre where the focus value is printed: dark, even and quiet.
@@ -591,7 +584,7 @@ juce::Image paintKnob()
 juce::Image paintButtonContainer()
 {
     Canvas canvas (canvasWidth * 2, canvasHeight * 2, layerScale);
-    for (const auto& row : { modeRow, guideRow, utilityRow })
+    for (const auto& row : { panel::modeRow, panel::focusGuideRow, panel::utilityRow })
         sinkRecess (canvas, roundRect (row, 8.0f), roundRect (row.expanded (0.8f), 8.6f), row.getY() - 1, row.getBottom() + 1,
                     { Colour (0xFF08090A), 0.95f, 3.0f, 2.2f, 0.6f, 0.12f, 1.1f });
     return canvas.image;
@@ -612,7 +605,7 @@ juce::Image paintButton (Rect sliceArea, const juce::String& legend, bool lit, B
 
     dropShadow (canvas, cap, juce::Colours::black.withAlpha (0.85f), 2.2f, { 0, 2.0f }, clip);
     if (lit)
-        glow (canvas, cap, cyan.withAlpha (0.28f), 3.0f, clip);
+        glow (canvas, cap, colourCyan.withAlpha (0.28f), 3.0f, clip);
     {
         Painter g (canvas);
         g->reduceClipRegion (clip);
@@ -622,7 +615,7 @@ juce::Image paintButton (Rect sliceArea, const juce::String& legend, bool lit, B
     }
     addGrain (canvas, capArea, seed, 2.5f, 1.0f, 5.0f);
     if (lit)
-        innerShadow (canvas, cap, cyan.withAlpha (0.22f), 4.0f, {});
+        innerShadow (canvas, cap, colourCyan.withAlpha (0.22f), 4.0f, {});
     {
         Painter g (canvas);
         g->reduceClipRegion (clip);
@@ -647,11 +640,11 @@ juce::Image paintButton (Rect sliceArea, const juce::String& legend, bool lit, B
     {
         const auto lamp = circle (badgeCentre, 3.2f);
         if (lit)
-            glow (canvas, lamp, cyan.withAlpha (0.9f), 2.6f, clip);
+            glow (canvas, lamp, colourCyan.withAlpha (0.9f), 2.6f, clip);
         Painter g (canvas);
         g->setColour (juce::Colours::black.withAlpha (0.7f));
         g->fillPath (circle (badgeCentre, 4.0f));
-        g->setColour (lit ? cyan : Colour (0xFF1A2624));
+        g->setColour (lit ? colourCyan : Colour (0xFF1A2624));
         g->fillPath (lamp);
         g->setColour (juce::Colours::white.withAlpha (lit ? 0.75f : 0.12f));
         g->fillPath (circle (badgeCentre.translated (-0.9f, -1.0f), 1.1f));
@@ -659,9 +652,10 @@ juce::Image paintButton (Rect sliceArea, const juce::String& legend, bool lit, B
     else
     {
         // The guide's three colours as a small ring: what the switch puts round the dial.
-        const float start = 3.7070792f, sweep = 5.1522121f;
-        const struct { float from, to; Colour colour; } parts[] = { { 0.0f, 0.28f, yellow }, { 0.28f, 0.72f, green },
-                                                                  { 0.72f, 1.0f, red } };
+        const float start = panel::fallbackDialStart, sweep = panel::fallbackDialSweep;
+        const struct { float from, to; Colour colour; } parts[] = { { 0.0f, panel::guideLegendLow, colourYellow },
+                                                                  { panel::guideLegendLow, panel::guideLegendHigh, colourGreen },
+                                                                  { panel::guideLegendHigh, 1.0f, colourRed } };
         for (const auto& part : parts)
         {
             Path arc;
@@ -678,11 +672,11 @@ juce::Image paintButton (Rect sliceArea, const juce::String& legend, bool lit, B
     }
 
     if (lit)
-        glow (canvas, text, cyan.withAlpha (0.55f), 1.8f, clip);
+        glow (canvas, text, colourCyan.withAlpha (0.55f), 1.8f, clip);
     else
         dropShadow (canvas, text, juce::Colours::black.withAlpha (0.6f), 0.5f, { 0, 0.7f }, clip);
     Painter g (canvas);
-    g->setColour (lit ? cyan.brighter (0.15f) : ink.withAlpha (0.66f));
+    g->setColour (lit ? colourCyan.brighter (0.15f) : ink.withAlpha (0.66f));
     g->fillPath (text);
     return canvas.image;
 }
@@ -691,15 +685,15 @@ juce::Image paintBackplateButton (bool lit)
 {
     Canvas canvas (canvasWidth * 2, canvasHeight * 2, layerScale);
     Path clip;
-    clip.addRectangle (backplateButtonArea.reduced (0.5f));
-    const auto c = backplateButtonArea.getCentre();
+    clip.addRectangle (panel::backplateButton.reduced (0.5f));
+    const auto c = panel::backplateButton.getCentre();
     const auto well = circle (c, 20.5f);
     sinkRecess (canvas, well, circle (c, 21.1f), c.y - 21, c.y + 21,
                 { Colour (0xFF08090A), 0.95f, 2.0f, 1.5f, 0.6f, 0.16f, 1.1f });
     if (lit)
     {
         Path halo = annulus (c, 15.5f, 19.0f);
-        glow (canvas, halo, cyan.withAlpha (0.6f), 1.8f, well);
+        glow (canvas, halo, colourCyan.withAlpha (0.6f), 1.8f, well);
     }
     const auto cap = circle (c, 15.5f);
     dropShadow (canvas, cap, juce::Colours::black.withAlpha (0.85f), 1.6f, { 0, 1.6f }, well);
@@ -717,9 +711,9 @@ juce::Image paintBackplateButton (bool lit)
     // Legend: "i" for the information on the back of the unit.
     const auto glyph = textPath ("i", { c.x - 10, c.y - 10, 20, 20 }, makeFont (montserratSemiBold(), 20.0f));
     if (lit)
-        glow (canvas, glyph, cyan.withAlpha (0.8f), 1.6f, clip);
+        glow (canvas, glyph, colourCyan.withAlpha (0.8f), 1.6f, clip);
     Painter g (canvas);
-    g->setColour (lit ? cyan.brighter (0.15f) : Colour (0xFF101214).withAlpha (0.85f));
+    g->setColour (lit ? colourCyan.brighter (0.15f) : Colour (0xFF101214).withAlpha (0.85f));
     g->fillPath (glyph);
     return canvas.image;
 }
@@ -744,181 +738,65 @@ juce::Image paintLogo (int width, int height, const std::function<void (Canvas&,
 }
 } // namespace
 
-std::vector<NamedImage> renderAllImages()
+editor::PanelArtwork renderAllImages()
 {
-    std::vector<NamedImage> images;
-    auto add = [&images] (const juce::String& name, juce::Image image) { images.push_back ({ name, std::move (image) }); };
+    using editor::Artwork;
+    editor::PanelArtwork images;
 
-    add ("quellion_background.png", paintBackground());
-    add ("quellion_logo.png", paintLogo (3470, 533, [] (Canvas& c, Rect box) { paintProductWordmark (c, box, false); }, 0.08f));
-    add ("kestrune_logo.png", paintLogo (1065, 180, [] (Canvas& c, Rect box) { paintMakerWordmark (c, box, ink.withAlpha (0.92f)); }, 0.12f));
-    add ("quellion_knob.png", paintKnob());
-    add ("orbel_logo.png", paintLogo (1665, 227, [] (Canvas& c, Rect box) { paintBrandMark (c, box); }, 0.08f));
-    add ("ql_faceplate2_075.png", paintFaceplate());
-    add ("ql_ring_dial2_075.png", paintRingDial());
-    add ("ql_dial_interior_075.png", paintDialInterior());
-    add ("ql_button_container_075.png", paintButtonContainer());
-    add ("ql_button_backplate_nonac_075.png", paintBackplateButton (false));
-    add ("ql_button_backplate_ac_075.png", paintBackplateButton (true));
+    images[Artwork::background] = paintBackground();
+    images[Artwork::productLogo] = paintLogo (3470, 533, [] (Canvas& c, Rect box) { paintProductWordmark (c, box, false); }, 0.08f);
+    images[Artwork::makerLogo] = paintLogo (1065, 180, [] (Canvas& c, Rect box) { paintMakerWordmark (c, box, ink.withAlpha (0.92f)); }, 0.12f);
+    images[Artwork::knob] = paintKnob();
+    images[Artwork::brandMark] = paintLogo (1665, 227, [] (Canvas& c, Rect box) { paintBrandMark (c, box); }, 0.08f);
+    images[Artwork::faceplate] = paintFaceplate();
+    images[Artwork::ringDial] = paintRingDial();
+    images[Artwork::dialInterior] = paintDialInterior();
+    images[Artwork::buttonContainer] = paintButtonContainer();
+    images[Artwork::backplateButton] = paintBackplateButton (false);
+    images[Artwork::backplateButtonActive] = paintBackplateButton (true);
 
-    struct ButtonLook { const char* name; Rect area; const char* legend; Badge badge; };
+    struct ButtonLook { Artwork off, on; Rect area; const char* legend; Badge badge; };
     const ButtonLook buttons[] = {
-        { "soft", slice (modeRow, 0, 3), "SOFT", Badge::lamp },
-        { "balanced", slice (modeRow, 1, 3), "BALANCED", Badge::lamp },
-        { "strong", slice (modeRow, 2, 3), "STRONG", Badge::lamp },
-        { "guide", slice (guideRow, 0, 2), "ON", Badge::guideRing },
-        { "follow", slice (guideRow, 1, 2), "FOLLOW", Badge::lamp },
-        { "autogain", slice (utilityRow, 0, 2), "AUTO GAIN", Badge::lamp },
-        { "eco", slice (utilityRow, 1, 2), "ECO MODE", Badge::lamp },
+        { Artwork::softButton, Artwork::softButtonActive, slice (panel::modeRow, 0, 3), "SOFT", Badge::lamp },
+        { Artwork::balancedButton, Artwork::balancedButtonActive, slice (panel::modeRow, 1, 3), "BALANCED", Badge::lamp },
+        { Artwork::strongButton, Artwork::strongButtonActive, slice (panel::modeRow, 2, 3), "STRONG", Badge::lamp },
+        { Artwork::guideButton, Artwork::guideButtonActive, slice (panel::focusGuideRow, 0, 2), "ON", Badge::guideRing },
+        { Artwork::followButton, Artwork::followButtonActive, slice (panel::focusGuideRow, 1, 2), "FOLLOW", Badge::lamp },
+        { Artwork::autoGainButton, Artwork::autoGainButtonActive, slice (panel::utilityRow, 0, 2), "AUTO GAIN", Badge::lamp },
+        { Artwork::ecoButton, Artwork::ecoButtonActive, slice (panel::utilityRow, 1, 2), "ECO MODE", Badge::lamp },
     };
     std::uint32_t seed = 0x600du;
     for (const auto& b : buttons)
     {
         ++seed;
-        add (juce::String ("ql_button_") + b.name + "_nonac_075.png", paintButton (b.area, b.legend, false, b.badge, seed));
-        add (juce::String ("ql_button_") + b.name + "_ac_075.png", paintButton (b.area, b.legend, true, b.badge, seed));
+        images[b.off] = paintButton (b.area, b.legend, false, b.badge, seed);
+        images[b.on] = paintButton (b.area, b.legend, true, b.badge, seed);
     }
     return images;
 }
 
-juce::Image renderPreview (const std::vector<NamedImage>& images, int width, int height)
+juce::Image renderPreview (const editor::PanelArtwork& images, float displayScale)
 {
-    auto find = [&images] (const char* name)
-    {
-        for (const auto& entry : images)
-            if (entry.fileName == name)
-                return entry.image;
-        return juce::Image();
-    };
+    // A panel at work: focus 62, the guide fully shown with a range of 0.45 to 0.72, follow off
+    // and both meters well up; Balanced, the guide and auto gain on and eco off as a new instance
+    // starts.
+    auto state = snapshots::defaultState();
+    state.focusValue = 62.0f;
+    state.focusFollowOn = false;
+    state.guideLow = 0.45f;
+    state.guideHigh = 0.72f;
+    state.guideAmount = 1.0f;
 
-    juce::Image out (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Graphics g (out);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    const auto bounds = out.getBounds().toFloat();
-    const float sx = (float) width / 500.0f, sy = (float) height / 1070.0f, s = juce::jmin (sx, sy);
-    auto designRect = [&] (float x, float y, float w, float h) { return Rect (x * sx, y * sy, w * sx, h * sy); };
-    // Images are drawn with the current colour's opacity, which the text and meter drawing
-    // leaves below 1: every layer resets it.
-    auto layer = [&] (const char* name)
-    {
-        g.setOpacity (1.0f);
-        g.drawImage (find (name), bounds, juce::RectanglePlacement::stretchToFit);
-    };
+    const float levels[] = { 0.66f, 0.61f, 0.58f, 0.55f };
+    float* const meters[] = { &state.inputMeterLeft, &state.inputMeterRight, &state.outputMeterLeft, &state.outputMeterRight };
+    for (size_t i = 0; i < 4; ++i)
+        *meters[i] = levels[i];
 
-    // Sample state: focus 62, Balanced, guide on with a range of 0.45..0.72, auto gain on.
-    const float focus = 62.0f, guideLow = 0.45f, guideHigh = 0.72f;
-    const float levels[4] = { 0.66f, 0.61f, 0.58f, 0.55f };
+    state.inputPeakDb = -8.4f;
+    state.outputPeakDb = -9.1f;
 
-    g.fillAll (backdrop);
-    layer ("ql_faceplate2_075.png");
-
-    // Meter bars as the editor draws them over the faceplate.
-    for (int side = 0; side < 2; ++side)
-    {
-        const int groupWidth = juce::roundToInt (22.0f * sx);
-        const int gapWanted = juce::roundToInt (8.0f * s);
-        const int leftWidth = juce::jmin (groupWidth, (groupWidth - gapWanted) / 2);
-        const int gap = juce::jmin (gapWanted, groupWidth - leftWidth);
-        const int rightWidth = groupWidth - leftWidth - gap;
-        const int x = juce::roundToInt (sx * (side == 0 ? 34.0f : 444.0f));
-        const int captionY = juce::roundToInt (278.0f * sy), captionH = juce::jmax (0, juce::roundToInt (12.0f * sy));
-        g.setColour (juce::Colours::white.withAlpha (0.72f));
-        g.setFont (makeFont (montserratRegular(), juce::jmax (12.0f * s, 6.0f)));
-        // Each caption is one letter over a bar about as wide as the letter: let it overhang
-        // rather than turn into an ellipsis where a JUCE version measures it a hair wider.
-        g.drawText ("L", x, captionY, leftWidth, captionH, juce::Justification::centred, false);
-        g.drawText ("R", x + leftWidth + gap, captionY, rightWidth, captionH, juce::Justification::centred, false);
-        const int barTop = juce::roundToInt (292.0f * sy), barHeight = juce::roundToInt (162.0f * sy);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float v = levels[side * 2 + ch];
-            const int bx = ch == 0 ? x : x + leftWidth + gap, bw = ch == 0 ? leftWidth : rightWidth;
-            const Colour barColour = v < 0.22f ? Colour (0xFF0EB0C0) : v < 0.58f ? Colour (0xFF3EDD58)
-                                   : v < 0.78f ? yellow : v < 0.92f ? Colour (0xFFF8811C) : red;
-            const int capRows = juce::jmin (barHeight, juce::jmax (4, juce::roundToInt (10.0f * s)));
-            const int gapRows = juce::jmin (barHeight - capRows, juce::jmax (2, juce::roundToInt (5.0f * s)));
-            const int trackTop = barTop + capRows + gapRows, trackHeight = barHeight - capRows - gapRows;
-            g.setColour (juce::Colours::black.withAlpha (0.84f));
-            g.fillRect (bx, trackTop, bw, trackHeight);
-            g.setColour (barColour.withAlpha (0.11f));
-            g.fillRect (bx, trackTop, bw, trackHeight);
-            const int unlit = juce::roundToInt ((float) trackHeight * (1.0f - v));
-            g.setColour (barColour.withAlpha (0.92f));
-            g.fillRect (bx, trackTop + unlit, bw, juce::jmax (0, trackHeight - unlit));
-            g.setColour (juce::Colours::white.withAlpha (0.1f));
-            g.fillRect (bx, barTop, bw, capRows);
-        }
-    }
-
-    // Ring dial turned to the focus value, about the dial centre.
-    const Point<float> centre { 249.75f * sx + 0.5f * sx, 353.75f * sy + 0.5f * sy };
-    const float t = juce::jlimit (0.0f, 1.0f, focus / 100.0f);
-    const float angle = t * 4.677482604980469f + 2.373647689819336f - 4.71238899230957f;
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::rotation (angle, centre.x, centre.y));
-        g.setOpacity (1.0f);
-        g.drawImage (find ("ql_ring_dial2_075.png"), designRect (0, 1, 500, 1070), juce::RectanglePlacement::stretchToFit);
-    }
-
-    // Guide ring.
-    {
-        const float lowEdge = guideLow < 0.02f ? 0.02f : juce::jmin (0.95f, guideLow);
-        const float highEdge = guideHigh < lowEdge + 0.03f ? lowEdge + 0.03f : juce::jmin (0.98f, guideHigh);
-        const float start = 3.944444179534912f, sweep = 4.6774821281433105f, inset = 0.01745329f;
-        const struct { float from, to; Colour colour; } parts[] = { { 0.0f, lowEdge, yellow }, { lowEdge, highEdge, green },
-                                                                  { highEdge, 1.0f, red } };
-        for (const auto& part : parts)
-        {
-            const float a0 = start + part.from * sweep + inset, a1 = start + part.to * sweep - inset;
-            if (part.from >= part.to || a0 >= a1)
-                continue;
-            Path arc;
-            arc.addCentredArc (centre.x, centre.y, 168.0f * s, 168.0f * s, 0.0f, a0, a1, true);
-            g.setColour (part.colour.withAlpha (0.13f));
-            g.strokePath (arc, juce::PathStrokeType (8.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            g.setColour (part.colour.withAlpha (0.92f));
-            g.strokePath (arc, juce::PathStrokeType (4.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        }
-    }
-
-    layer ("ql_dial_interior_075.png");
-    layer ("ql_button_backplate_nonac_075.png");
-    layer ("ql_button_container_075.png");
-    layer ("ql_button_soft_nonac_075.png");
-    layer ("ql_button_balanced_ac_075.png");
-    layer ("ql_button_strong_nonac_075.png");
-    layer ("ql_button_guide_ac_075.png");
-    layer ("ql_button_follow_nonac_075.png");
-    layer ("ql_button_autogain_ac_075.png");
-    layer ("ql_button_eco_nonac_075.png");
-
-    // Readouts and the focus value. The editor uses the framework's default face; the preview
-    // keeps to the embedded faces so that it does not depend on the machine's fonts.
-    auto textRect = [&] (float x, float y, float w, float h) { return designRect (x, y, w, h).toNearestInt(); };
-    g.setColour (cyan.withAlpha (0.95f));
-    g.setFont (makeFont (montserratRegular(), 17.0f * sx));
-    g.drawText ("-8.4", textRect (10, 220, 70, 24), juce::Justification::centred, true);
-    g.drawText ("-9.1", textRect (414, 220, 70, 24), juce::Justification::centred, true);
-    g.setColour (juce::Colours::white.withAlpha (0.96f));
-    g.setFont (makeFont (montserratSemiBold(), 56.0f * sx));
-    g.drawText (juce::String (juce::roundToInt (focus)), textRect (170, 310, 160, 80), juce::Justification::centred, true);
-
-    // The "G" button, unlit.
-    {
-        const auto b = designRect (20, 1010, 44, 44);
-        g.setGradientFill (juce::ColourGradient (Colour (0xFF141717), b.getCentreX(), b.getY(), Colour (0xFF050707),
-                                                 b.getCentreX(), b.getBottom(), false));
-        g.fillEllipse (b);
-        g.setColour (juce::Colours::black.withAlpha (0.36f));
-        g.drawEllipse (b.reduced (s), 2.0f * s);
-        g.setColour (juce::Colours::white.withAlpha (0.54f));
-        g.drawEllipse (b.reduced (5.0f * s), 1.7f * s);
-        g.setColour (juce::Colours::white.withAlpha (0.82f));
-        g.setFont (makeFont (montserratSemiBold(), 24.0f * s));
-        const auto r = b.toNearestInt();
-        g.drawText ("G", r.withY (r.getY() - juce::roundToInt (2.0f * s)), juce::Justification::centred, true);
-    }
-    return out;
+    editor::PanelPainter painter ([&images] (editor::Artwork a) { return images[a]; });
+    return snapshots::renderScaled (displayScale, [&] (juce::Graphics& g, juce::Rectangle<int> bounds)
+                                    { painter.paint (g, bounds, state); });
 }
-} // namespace artwork
+} // namespace quellion::artwork
