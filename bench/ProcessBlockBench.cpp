@@ -1,6 +1,5 @@
-// processBlock on realistic 48 kHz material at the block sizes hosts use, for the engine as it
-// is (New) and for a frozen copy of the engine before its sample loops were vectorised (Old,
-// bench/baseline/), measured side by side in one run of one binary.
+// processBlock on realistic 48 kHz material at the block sizes hosts use. To compare with an
+// earlier commit, run both builds side by side: ./run bench --against REV (bench/compare.py).
 //
 //   build-*/bench/quellion_bench --benchmark_filter=processBlock
 //
@@ -10,7 +9,6 @@
 
 #include "DemoMaterial.h"
 #include "PluginProcessor.h"
-#include "baseline/BaselineProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -35,14 +33,13 @@ const juce::AudioBuffer<float>& material()
     return buffer;
 }
 
-template <typename Processor>
 void processBlock (benchmark::State& state, int channels)
 {
     const auto blockSize = static_cast<int> (state.range (0));
     const auto& source = material();
     const auto length = source.getNumSamples() - source.getNumSamples() % blockSize;
 
-    Processor processor;
+    QuellionAudioProcessor processor;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
@@ -104,7 +101,6 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    // Old and new alternate at each size, so drift in the machine's speed hits both alike.
     struct Case
     {
         const char* layout;
@@ -114,11 +110,9 @@ int main (int argc, char** argv)
     for (const auto& c : { Case { "stereo", 2, 32 }, Case { "stereo", 2, 64 }, Case { "stereo", 2, 512 },
                            Case { "stereo", 2, 4096 }, Case { "mono", 1, 512 } })
     {
-        const auto name = [&c] (const char* engine) { return std::string ("processBlock/") + c.layout + "/" + engine; };
+        const auto name = std::string ("processBlock/") + c.layout;
         const auto channels = c.channels;
-        benchmark::RegisterBenchmark (name ("old").c_str(), [channels] (benchmark::State& s) { processBlock<quellion_baseline::BaselineProcessor> (s, channels); })
-            ->Arg (c.blockSize)->MinTime (1.0);
-        benchmark::RegisterBenchmark (name ("new").c_str(), [channels] (benchmark::State& s) { processBlock<QuellionAudioProcessor> (s, channels); })
+        benchmark::RegisterBenchmark (name.c_str(), [channels] (benchmark::State& s) { processBlock (s, channels); })
             ->Arg (c.blockSize)->MinTime (1.0);
     }
 

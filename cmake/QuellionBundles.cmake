@@ -25,11 +25,3 @@ if(CMAKE_SYSTEM_NAME MATCHES "Linux|BSD")
         endif()
     endforeach()
 endif()
-
-# Optimised at link time, the framework's bundled VST3 SDK (fstring.cpp, a UTF-8 conversion) trips
-# GCC 12's object-size analysis: it follows a path where a negative character count would reach a
-# copy, a count no caller passes. The warning is about third-party code and is the VST3 link's
-# only one, so it is switched off for that link.
-if(TARGET Quellion_VST3 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_link_options(Quellion_VST3 PRIVATE "-Wno-stringop-overflow")
-endif()
