@@ -61,6 +61,8 @@ target_sources(Quellion PRIVATE
     plugin/editor/GuideRingDrawing.cpp
     plugin/editor/BackplateDrawing.cpp
     plugin/editor/GuideOverlayDrawing.cpp
+    plugin/editor/DeltaBadgeDrawing.cpp
+    plugin/editor/PanelMenu.cpp
     plugin/editor/PanelPainter.cpp
     plugin/editor/RepaintAreas.h
     plugin/editor/RepaintAreas.cpp)

@@ -1,7 +1,12 @@
 #include "PluginEditor.h"
 
+#include "ExactlyEqual.h"
+
 #include "editor/EditorGeometry.h"
+#include "editor/PanelMenu.h"
 #include "editor/RepaintAreas.h"
+#include "session/EditorSizes.h"
+#include "session/UserFiles.h"
 
 #include <BinaryData.h>
 
@@ -349,6 +354,13 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
     guideModeButton.onClick = [this] { toggleGuideMode(); };
     addAndMakeVisible (guideModeButton);
 
+    // The wordmark opens the panel's menu; it is also how a screen reader reaches the menu.
+    menuButton.setAlpha (0.0f);
+    menuButton.setWantsKeyboardFocus (false);
+    menuButton.setTriggeredOnMouseDown (true);
+    menuButton.onClick = [this] { showPanelMenu (menuButton.getBounds()); };
+    addAndMakeVisible (menuButton);
+
     for (int i = 0; i < (int) guideHoverZones.size(); ++i)
     {
         auto& zone = guideHoverZones[(size_t) i];
@@ -359,6 +371,7 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
     }
 
     outputModeBox.addItem ("Processed", 1);
+    outputModeBox.addItem ("Delta", 2);
     setupComboBox (outputModeBox);
     outputModeBox.setEnabled (false);
     outputModeBox.setAlpha (controlAlpha);
@@ -393,9 +406,12 @@ QuellionAudioProcessorEditor::QuellionAudioProcessorEditor (QuellionAudioProcess
         zone.toFront (false);
     guideModeButton.toFront (false);
 
-    // The panel covers the whole editor, so nothing behind it needs painting.
+    // The panel covers the whole editor, so nothing behind it needs painting. It opens at the
+    // size the session keeps, or else at the size the user last chose.
     setOpaque (true);
-    setSize (panel::editorWidth, panel::editorHeight);
+    setWantsKeyboardFocus (true);
+    const auto sessionScale = audioProcessor.getSessionEditorScale();
+    applyEditorScale (sessionScale > 0.0f ? sessionScale : quellion::session::readDefaultEditorScale());
     startTimerHz (timerHz);
 }
 
@@ -438,6 +454,123 @@ void QuellionAudioProcessorEditor::setupToggleButton (juce::ToggleButton& button
 }
 
 //==============================================================================
+void QuellionAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    // Only clicks outside the controls reach the editor itself.
+    if (event.mods.isPopupMenu())
+        showPanelMenu (juce::Rectangle<int> (event.getPosition(), event.getPosition()).expanded (1));
+}
+
+bool QuellionAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Shift+F10 and the menu key open the context menu, as they do everywhere else.
+    constexpr int menuKeyCode = 0xff67; // the X11 keysym JUCE passes on for the menu key
+    const auto shiftF10 = key.getKeyCode() == juce::KeyPress::F10Key && key.getModifiers().isShiftDown();
+
+    if (shiftF10 || key.getKeyCode() == menuKeyCode)
+    {
+        showPanelMenu (menuButton.getBounds());
+        return true;
+    }
+
+    return false;
+}
+
+juce::String QuellionAudioProcessorEditor::getTooltip()
+{
+    return "Right-click the panel for Listen (Processed or Delta), Size, Presets, A/B and Reset";
+}
+
+void QuellionAudioProcessorEditor::showPanelMenu (juce::Rectangle<int> nearArea)
+{
+    const juce::Component::SafePointer<QuellionAudioProcessorEditor> editor (this);
+
+    quellion::editor::PanelMenuActions actions;
+    actions.currentScale = [editor] { return editor != nullptr ? editor->getEditorScale() : 1.0f; };
+    actions.setScale = [editor] (float scale) { if (editor != nullptr) editor->setEditorScale (scale); };
+    actions.savePreset = [editor] { if (editor != nullptr) editor->saveUserPreset(); };
+    actions.loadPreset = [editor] { if (editor != nullptr) editor->loadUserPreset(); };
+    actions.loadPresetFile = [editor] (const juce::File& file) { if (editor != nullptr) editor->loadUserPresetFile (file); };
+
+    // Shown asynchronously: a plug-in must never run a modal loop inside its host.
+    quellion::editor::buildPanelMenu (audioProcessor, actions)
+        .showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (this)
+                            .withTargetScreenArea (localAreaToGlobal (nearArea))
+                            .withStandardItemHeight (juce::roundToInt (22.0f * juce::jmax (1.0f, editorScale))));
+}
+
+void QuellionAudioProcessorEditor::setEditorScale (float scale)
+{
+    applyEditorScale (scale);
+    audioProcessor.setSessionEditorScale (editorScale);
+    quellion::session::writeDefaultEditorScale (editorScale);
+}
+
+void QuellionAudioProcessorEditor::applyEditorScale (float scale)
+{
+    // The host's own display scale (VST3 content scaling) is applied on top of this by the
+    // framework, as a transform; the size here stays in the panel's logical pixels.
+    editorScale = quellion::session::nearestEditorScale (scale);
+    setSize (juce::roundToInt ((float) panel::editorWidth * editorScale), juce::roundToInt ((float) panel::editorHeight * editorScale));
+}
+
+void QuellionAudioProcessorEditor::showProblem (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}
+
+void QuellionAudioProcessorEditor::saveUserPreset()
+{
+    const auto folder = quellion::session::userPresetFolder();
+    folder.createDirectory();
+
+    presetChooser = std::make_unique<juce::FileChooser> ("Save Preset", folder.getChildFile (juce::String ("Preset") + quellion::session::userPresetExtension),
+                                                         juce::String ("*") + quellion::session::userPresetExtension);
+    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                     | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    presetChooser->launchAsync (chooserFlags, [this] (const juce::FileChooser& chooser)
+    {
+        const auto chosen = chooser.getResult();
+
+        if (chosen == juce::File())
+            return;
+
+        const auto file = chosen.withFileExtension (quellion::session::userPresetExtension);
+
+        if (! quellion::session::writeUserPreset (file, quellion::session::captureSetting (audioProcessor.parameters)))
+            showProblem ("Preset not saved", "Quellion could not write " + file.getFullPathName() + ".");
+    });
+}
+
+void QuellionAudioProcessorEditor::loadUserPreset()
+{
+    presetChooser = std::make_unique<juce::FileChooser> ("Load Preset", quellion::session::userPresetFolder(),
+                                                         juce::String ("*") + quellion::session::userPresetExtension);
+
+    presetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                [this] (const juce::FileChooser& chooser)
+    {
+        if (chooser.getResult() != juce::File())
+            loadUserPresetFile (chooser.getResult());
+    });
+}
+
+void QuellionAudioProcessorEditor::loadUserPresetFile (const juce::File& file)
+{
+    if (const auto setting = quellion::session::readUserPreset (file))
+        quellion::session::applySetting (audioProcessor.parameters, *setting);
+    else
+        showProblem ("Preset not loaded", file.getFileName() + " is not a Quellion preset; nothing was changed.");
+}
+
 void QuellionAudioProcessorEditor::toggleBackplate()
 {
     const bool wasOpen = backplateOpen;
@@ -574,6 +707,12 @@ void QuellionAudioProcessorEditor::timerCallback()
 
     // 7. "G" stays clickable above the hover zones.
     guideModeButton.toFront (false);
+
+    // A session restored while the editor is open brings its own size.
+    const auto sessionScale = audioProcessor.getSessionEditorScale();
+    if (sessionScale > 0.0f && ! exactlyEqual (sessionScale, editorScale))
+        applyEditorScale (sessionScale);
+
     repaintWhatChanged();
 }
 
@@ -602,6 +741,7 @@ quellion::editor::PanelState QuellionAudioProcessorEditor::panelState() const
     state.focusFollowOn = focusFollowToggle.getToggleState();
     state.autoGainOn = autoGainToggle.getToggleState();
     state.ecoModeOn = ecoModeToggle.getToggleState();
+    state.deltaListening = audioProcessor.getCurrentOutputMode() == QuellionAudioProcessor::OutputMode::Delta;
     state.inputMeterLeft = inputMeterLeft;
     state.inputMeterRight = inputMeterRight;
     state.outputMeterLeft = outputMeterLeft;
@@ -660,6 +800,7 @@ void QuellionAudioProcessorEditor::resized()
     focusSlider.setBounds (layoutRect (bounds, panel::focusSlider));
     inputGainSlider.setBounds (layoutRect (bounds, panel::inputGainSlider));
     backplateButton.setBounds (layoutRect (bounds, panel::backplateButton));
+    menuButton.setBounds (layoutRect (bounds, panel::menuButton));
     guideModeButton.setBounds (layoutRect (bounds, panel::guideModeButton));
     modeBox.setBounds (modeRow);
     outputModeBox.setBounds (focusGuideRow);

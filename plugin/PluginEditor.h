@@ -54,6 +54,7 @@ private:
 
 //==============================================================================
 class QuellionAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::TooltipClient,
                                      private juce::Timer
 {
 public:
@@ -62,6 +63,18 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // The panel's menu: a right-click outside the controls, Shift+F10 or the menu key, or a click
+    // on the wordmark.
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    juce::String getTooltip() override;
+
+    /** The editor's size as a scale of the 288 x 615 panel. */
+    float getEditorScale() const { return editorScale; }
+
+    /** Resizes the editor; the session keeps the size, and new editors open at it. */
+    void setEditorScale (float scale);
 
 private:
     // Tests read the editor's state and drive its timer tick by tick through this class.
@@ -102,6 +115,13 @@ private:
     void repaintWhatChanged();
     std::optional<quellion::editor::PanelState> lastRepaintedState;
 
+    void showPanelMenu (juce::Rectangle<int> nearArea);
+    void applyEditorScale (float scale);
+    void saveUserPreset();
+    void loadUserPreset();
+    void loadUserPresetFile (const juce::File&);
+    void showProblem (const juce::String& title, const juce::String& message);
+
     void toggleBackplate();
     void toggleGuideMode();
     void guideZoneStateChanged (int zoneIndex);
@@ -127,6 +147,7 @@ private:
     juce::ToggleButton ecoModeToggle;
     juce::ToggleButton focusGuideToggle;
     juce::ToggleButton focusFollowToggle;
+    juce::TextButton menuButton;
     quellion::editor::AccessibleReadout inputMeterReadout { "Input", [this] { return quellion::editor::peakReadoutText (inputPeakDb); } };
     quellion::editor::AccessibleReadout outputMeterReadout { "Output", [this] { return quellion::editor::peakReadoutText (outputPeakDb); } };
     quellion::editor::AccessibleReadout modeReadout { "Mode", [this] { return modeBox.getText(); } };
@@ -173,6 +194,10 @@ private:
     juce::Rectangle<int> inputMeterBounds;
     juce::Rectangle<int> outputMeterBounds;
     juce::Rectangle<int> focusGuideRowBounds;
+
+    float editorScale = 1.0f;
+    juce::TooltipWindow tooltipWindow { this, 900 };
+    std::unique_ptr<juce::FileChooser> presetChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellionAudioProcessorEditor)
 };

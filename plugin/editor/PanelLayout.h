@@ -76,6 +76,12 @@ inline constexpr float ringLayerDrop = 1.0f;
 inline const juce::Rectangle<float> focusSlider { 87.0f, 181.0f, 326.0f, 326.0f };
 inline const juce::Rectangle<float> focusValueBox { 170.0f, 310.0f, 160.0f, 80.0f };
 
+// Shown inside the dial, under its value, while only the difference is heard.
+inline const juce::Rectangle<float> deltaBadge { 190.0f, 396.0f, 120.0f, 32.0f };
+
+// The product wordmark at the top, which also opens the panel's menu.
+inline const juce::Rectangle<float> menuButton { 130.0f, 14.0f, 240.0f, 62.0f };
+
 // Radii, from the middle out: the matte centre the value is printed on, the turned collar, the
 // scale's face, the guide ring (and its glow, which neither the face nor the ring may cover), the
 // turning ring and the recess it sits in.

@@ -3,6 +3,7 @@
 #include "../ExactlyEqual.h"
 #include "../FontCompat.h"
 #include "BackplateDrawing.h"
+#include "DeltaBadgeDrawing.h"
 #include "EditorGeometry.h"
 #include "TextDrawing.h"
 #include "GuideOverlayDrawing.h"
@@ -54,6 +55,9 @@ void drawMainPanelTop (juce::Graphics& g, juce::Rectangle<int> bounds, const Pan
     drawTextLine (g, focusValueText (state.focusValue), designTextRect (bounds, panel::focusValueBox), juce::Justification::centred);
 
     drawGuideModeButton (g, bounds, guideButtonLit (state));
+
+    if (state.deltaListening)
+        drawDeltaBadge (g, bounds);
 
     if (state.guideOverlayAlpha > 0.001f)
         drawGuideOverlay (g, bounds, state.guideOverlayAlpha, state.guideModeOpen, state.hoveredGuidePoint, state.pulseClockMs);
@@ -615,6 +619,10 @@ struct PanelPainter::Impl
             blit (g, size, fallbackBase, {});
             drawFallbackMoving (g, bounds, state);
             blit (g, size, fallbackTop, {});
+
+            if (state.deltaListening)
+                drawDeltaBadge (g, bounds);
+
             return;
         }
 

@@ -15,6 +15,7 @@ struct PanelState
     bool focusFollowOn = true;
     bool autoGainOn = true;
     bool ecoModeOn = false;
+    bool deltaListening = false; // the output is only what the processing changes
 
     float inputMeterLeft = 0.0f, inputMeterRight = 0.0f;
     float outputMeterLeft = 0.0f, outputMeterRight = 0.0f;

@@ -10,7 +10,8 @@ namespace
 bool sameStillPicture (const PanelState& a, const PanelState& b)
 {
     return a.modeId == b.modeId && a.focusGuideOn == b.focusGuideOn && a.focusFollowOn == b.focusFollowOn
-        && a.autoGainOn == b.autoGainOn && a.ecoModeOn == b.ecoModeOn && a.backplateOpen == b.backplateOpen
+        && a.autoGainOn == b.autoGainOn && a.ecoModeOn == b.ecoModeOn && a.deltaListening == b.deltaListening
+        && a.backplateOpen == b.backplateOpen
         && a.guideModeOpen == b.guideModeOpen && exactlyEqual (a.guideOverlayAlpha, b.guideOverlayAlpha)
         && a.hoveredGuidePoint == b.hoveredGuidePoint && a.inputMeterBounds == b.inputMeterBounds
         && a.outputMeterBounds == b.outputMeterBounds && a.focusGuideRowBounds == b.focusGuideRowBounds

@@ -2,7 +2,7 @@
 
 #include "editor/GuideRingDrawing.h"
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 namespace
 {
@@ -288,4 +288,4 @@ TEST (GuideModeButton, LitWhileGuideModeIsOnOrItsOverlayStillShows)
         EXPECT_EQ (guideButtonLit (state), c.lit) << c.open << " " << c.alpha;
     }
 }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test

@@ -6,7 +6,7 @@
 
 #include "PluginEditor.h"
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 namespace
 {
@@ -137,4 +137,4 @@ TEST (EditorPicture, LetsTheFullSizeArtworkGoAndKeepsItsPicture)
     applyState (open, backplate);
     EXPECT_TRUE (sameRgb (paintEditor (editor, 2.0f), paintCached (asPaintedBy (editor, backplate), 2.0f)));
 }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test

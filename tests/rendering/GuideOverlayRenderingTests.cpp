@@ -3,7 +3,7 @@
 #include "editor/GuideOverlayDrawing.h"
 #include "PluginEditor.h"
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 namespace
 {
@@ -171,4 +171,4 @@ TEST (GuideOverlay, PointsPulse)
     EXPECT_LT (atCrest.getGreen(), 3) << "transparent at the crest";
     EXPECT_GT (atMiddle.getGreen(), 8) << "radius 17 s at alpha 0.07";
 }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test

@@ -2,7 +2,7 @@
 
 #include "editor/MeterDrawing.h"
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 namespace
 {
@@ -194,4 +194,4 @@ TEST (FallbackMeter, ScaleGoesOnTheOuterSide)
     EXPECT_GE (right.getStart(), 230 + 24) << "an output meter prints its scale on its right";
     EXPECT_LE (right.getEnd(), 230 + 24 + 6 + 30);
 }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test

@@ -1,6 +1,6 @@
 #include "RenderingTestSupport.h"
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 namespace
 {
@@ -164,4 +164,4 @@ TEST (PanelCache, FaceplateIsDecodedOnceWhenAskedBeforePainting)
     PanelPainter withoutFaceplate (sharedLoaderWithout ({ Artwork::faceplate }));
     EXPECT_FALSE (withoutFaceplate.hasFaceplate());
 }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test

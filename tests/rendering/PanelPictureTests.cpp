@@ -2,7 +2,7 @@
 
 #include "editor/BackplateDrawing.h"
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 namespace
 {
@@ -174,4 +174,4 @@ TEST (MainPanel, ImageLayersAreOpaqueWhateverColourWasLeftBeforeThem)
     const auto faint = paintLiteral (state, artwork);
     EXPECT_TRUE (regionsEqual (strong, faint, face));
 }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 namespace
 {
@@ -164,4 +164,4 @@ TEST (PartialRepaint, EachChangeRedrawsItsAreaOrEverything)
     moved.focusValue += 1.0f;
     EXPECT_EQ (describe (areasToRepaint (backplate, moved, bounds, false)), describe (nothing));
 }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 using namespace quellion::editor;
 using snapshots::editorBounds;
@@ -167,4 +167,4 @@ inline PanelPainter::Loader loaderWithOnly (std::vector<Artwork> kept, juce::Col
 }
 
 inline PanelArtwork artworkFrom (const PanelPainter::Loader& loader) { return PanelArtwork::load (loader); }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test

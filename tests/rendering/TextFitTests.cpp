@@ -7,7 +7,7 @@
 #include "FontCompat.h"
 #include "editor/TextDrawing.h"
 
-namespace quellion::rendering_tests
+namespace quellion::test
 {
 namespace
 {
@@ -88,4 +88,4 @@ TEST (TextFit, TheObserverSeesATextThatCannotFit)
         }
     }
 }
-} // namespace quellion::rendering_tests
+} // namespace quellion::test
