@@ -185,6 +185,10 @@ void paintPanelLiteral (juce::Graphics& g, juce::Rectangle<int> bounds, const Pa
         drawFallbackBase (g, bounds, art[Artwork::background], art[Artwork::makerLogo], art[Artwork::productLogo], drawer);
         drawFallbackMoving (g, bounds, state);
         drawFallbackTop (g, bounds, state.focusGuideRowBounds);
+
+        if (state.deltaListening)
+            drawDeltaBadge (g, bounds);
+
         return;
     }
 

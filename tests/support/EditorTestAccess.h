@@ -28,6 +28,9 @@ public:
 
     static juce::Timer& timer (Editor& e) { return e; }
 
+    /** The editor at a size, without keeping it for the session or the user. */
+    static void applyEditorScale (Editor& e, float scale) { e.applyEditorScale (scale); }
+
     /** Lets go of the pictures a closed editor leaves for the next one at once. */
     static void forgetClosedEditorPictures() { Editor::forgetClosedEditorPictures(); }
 

@@ -46,6 +46,7 @@ inline void applyState (OpenEditor& open, const PanelState& state)
     setParameter (p, ParamIDs::focusFollowing, state.focusFollowOn ? 1.0f : 0.0f);
     setParameter (p, ParamIDs::autoGain, state.autoGainOn ? 1.0f : 0.0f);
     setParameter (p, ParamIDs::ecoMode, state.ecoModeOn ? 1.0f : 0.0f);
+    setParameter (p, ParamIDs::outputMode, state.deltaListening ? 1.0f : 0.0f);
 
     Access::inputMeterLeft (e) = state.inputMeterLeft;
     Access::inputMeterRight (e) = state.inputMeterRight;

@@ -84,13 +84,23 @@ inline PanelState fallbackState()
     return s;
 }
 
+// Listening to the difference only, with the panel's sign for it.
+inline PanelState deltaState()
+{
+    auto s = strongHotState();
+    s.deltaListening = true;
+    return s;
+}
+
 inline std::vector<NamedState> namedStates()
 {
     return { { "default", defaultState() },
              { "strong-hot", strongHotState() },
+             { "delta", deltaState() },
              { "guide-hover", guideModeState() },
              { "backplate", backplateState() },
-             { "fallback", fallbackState(), true } };
+             { "fallback", fallbackState(), true },
+             { "fallback-delta", [] { auto s = fallbackState(); s.deltaListening = true; return s; }(), true } };
 }
 
 // Renders at `scale` times the editor's size, with the scale as a transform on the context.

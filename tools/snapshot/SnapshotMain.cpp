@@ -9,10 +9,12 @@
 // every text that had to be shortened to fit its box.
 
 #include "EditorSnapshots.h"
+#include "session/EditorSizes.h"
 #include "editor/TextDrawing.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -109,6 +111,27 @@ int run (const juce::StringArray& args)
             }
         }
     }
+
+    // The editor at each size it offers, at the display's own scale: <state>-<percent>.png.
+    for (const auto* name : { "default", "delta" })
+        for (const auto editorScale : session::editorScales)
+        {
+            const auto named = std::find_if (snapshots::namedStates().begin(), snapshots::namedStates().end(),
+                                             [name] (const auto& n) { return juce::String (n.name) == name; });
+            auto open = snapshots::openEditor();
+            EditorTestAccess::applyEditorScale (*open.editor, editorScale);
+            snapshots::applyState (open, named->state);
+            current = juce::String (name) + "-" + juce::String (juce::roundToInt (editorScale * 100.0f));
+            const auto file = dir.getChildFile (current + ".png");
+
+            if (! writePng (snapshots::snapshotEditor (*open.editor, 1.0f), file))
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+
+            std::cout << file.getFullPathName() << "\n";
+        }
 
     editor::setShortenedTextObserver (nullptr);
     std::cout << "\nTexts shortened to fit their boxes:" << (shortened.isEmpty() ? " none" : "") << "\n";
