@@ -35,6 +35,9 @@ target_sources(Quellion PRIVATE
     # The processor as the host sees it, and its parameters.
     plugin/PluginProcessor.cpp
     plugin/Parameters.cpp
+    # The factory presets: their table, and applying one to the parameters.
+    plugin/presets/FactoryPresetTable.h
+    plugin/presets/FactoryPresets.cpp
     # The focus engine: the processor's engine steps by subject, and the state they share.
     plugin/engine/EngineState.cpp
     plugin/engine/Lifecycle.cpp
