@@ -106,8 +106,12 @@ void expectPresetValues (juce::AudioPluginInstance& instance, const FactoryPrese
         EXPECT_NEAR (p->getValue(), value, 1.0e-5f) << preset.name << ": " << name;
     }
 
-    // A preset file is a whole state: Output returns to its default, Processed.
+    // A preset file is a whole state: Output returns to its default, Processed, and a wrapper's
+    // own bypass stays off.
     EXPECT_EQ (parameterNamed (instance, "Output")->getValue(), 0.0f) << preset.name;
+    for (auto* p : instance.getParameters())
+        if (p->getName (100).containsIgnoreCase ("bypass"))
+            EXPECT_EQ (p->getValue(), 0.0f) << preset.name << ": " << p->getName (100);
 }
 
 juce::File presetFile (const FactoryPreset& preset)
@@ -195,10 +199,11 @@ TEST_F (HostedVst3, EachPresetFileSetsItsValues)
     }
 }
 
-// Each file is byte for byte what the plug-in writes itself once it holds the preset: its
-// factory's class ID, its component state with the wrapper's own section, its (empty) controller
-// state and the chunk list, as the format's reference implementation lays them out.
-TEST_F (HostedVst3, PresetFileIsWhatThePluginWritesOfIt)
+// Each file is byte for byte the preset the plug-in writes itself once a user has dialled in the
+// same setting: its factory's class ID, its component state with the wrapper's own section, its
+// (empty) controller state and the chunk list, as the format's reference implementation lays
+// them out.
+TEST_F (HostedVst3, PresetFileIsWhatThePluginWritesOfTheSameSetting)
 {
     for (const auto& preset : factoryPresets)
     {
@@ -207,7 +212,16 @@ TEST_F (HostedVst3, PresetFileIsWhatThePluginWritesOfIt)
 
         auto instance = instantiate();
         ASSERT_NE (instance, nullptr);
-        ASSERT_TRUE (loadVst3Preset (*instance, data));
+
+        for (const auto& [name, value] : normalisedValues (preset))
+        {
+            auto* p = parameterNamed (*instance, name);
+            ASSERT_NE (p, nullptr) << name;
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (value);
+            p->endChangeGesture();
+        }
+        runBriefly (*instance);
 
         const auto written = presetTheInstanceWrites (*instance);
         ASSERT_GT (written.getSize(), 48u) << "the hosted plug-in wrote no preset";
