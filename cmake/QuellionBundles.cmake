@@ -25,3 +25,28 @@ if(CMAKE_SYSTEM_NAME MATCHES "Linux|BSD")
         endif()
     endforeach()
 endif()
+
+# The factory presets, published from the plug-in's own table after every link: into the LV2
+# bundle (after the corrections above, which the framework's rewrite of the manifest undoes) and
+# as VST3 preset files beside the bundles, for `./run demo` to install. The bundles relink when
+# the tool changes, so their presets never lag behind it.
+add_subdirectory("${CMAKE_CURRENT_LIST_DIR}/../tools/presets" "${CMAKE_BINARY_DIR}/tools/presets")
+set(QUELLION_VST3_PRESET_DIR "$<TARGET_FILE_DIR:Quellion>/Presets/VST3")
+
+if(TARGET Quellion_LV2)
+    add_dependencies(Quellion_LV2 quellion_presets)
+    set_property(TARGET Quellion_LV2 APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:quellion_presets>")
+    add_custom_command(TARGET Quellion_LV2 POST_BUILD
+        COMMAND quellion_presets --lv2-bundle "$<TARGET_FILE_DIR:Quellion_LV2>" --lv2-uri "${QUELLION_LV2_URI}"
+        COMMENT "Adding the factory presets to the LV2 bundle"
+        VERBATIM)
+endif()
+
+if(TARGET Quellion_VST3)
+    add_dependencies(Quellion_VST3 quellion_presets)
+    set_property(TARGET Quellion_VST3 APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:quellion_presets>")
+    add_custom_command(TARGET Quellion_VST3 POST_BUILD
+        COMMAND quellion_presets --vst3-folder "${QUELLION_VST3_PRESET_DIR}"
+        COMMENT "Writing the factory presets as VST3 preset files"
+        VERBATIM)
+endif()

@@ -38,6 +38,9 @@ target_sources(Quellion PRIVATE
     # What a session keeps beside the parameters, and settings as a whole (compare, presets).
     plugin/session/Setting.cpp
     plugin/session/UserFiles.cpp
+    # The factory presets: their table, and applying one to the parameters.
+    plugin/presets/FactoryPresetTable.h
+    plugin/presets/FactoryPresets.cpp
     # The focus engine: the processor's engine steps by subject, and the state they share.
     plugin/engine/EngineState.cpp
     plugin/engine/Lifecycle.cpp

@@ -48,7 +48,7 @@ std::optional<double> parseNumber (const std::string& text)
     return value;
 }
 
-/** All three Turtle files of the bundle in one sord model. */
+/** All the Turtle files of the bundle in one sord model. */
 class BundleModel
 {
 public:
@@ -58,7 +58,7 @@ public:
     {
         int fileIndex = 0;
 
-        for (const char* name : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+        for (const char* name : { "manifest.ttl", "dsp.ttl", "ui.ttl", "presets.ttl" })
         {
             const auto path = bundleDir + "/" + name;
             auto base = serd_node_new_file_uri (reinterpret_cast<const uint8_t*> (path.c_str()), nullptr, nullptr, true);
@@ -322,7 +322,7 @@ struct ValidatorFinding
 std::vector<ValidatorFinding> runValidator (std::string& summary)
 {
     const std::string command = std::string (QUELLION_LV2_VALIDATE) + " '" + bundleDir + "/manifest.ttl' '"
-                                + bundleDir + "/dsp.ttl' '" + bundleDir + "/ui.ttl' 2>&1";
+                                + bundleDir + "/dsp.ttl' '" + bundleDir + "/ui.ttl' '" + bundleDir + "/presets.ttl' 2>&1";
 
     std::unique_ptr<FILE, int (*) (FILE*)> pipe (popen (command.c_str(), "r"), &pclose);
     std::vector<ValidatorFinding> findings;
