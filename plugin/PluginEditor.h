@@ -196,7 +196,8 @@ private:
     juce::Rectangle<int> focusGuideRowBounds;
 
     float editorScale = 1.0f;
-    juce::TooltipWindow tooltipWindow { this, 900 };
+    // One tooltip window for every open editor of the process, so two instances never show a tip twice.
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::FileChooser> presetChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellionAudioProcessorEditor)

@@ -106,6 +106,10 @@ void QuellionAudioProcessorEditor::setupAccessibility()
     ecoModeToggle.setTitle (ecoPoint.title);
     ecoModeToggle.setDescription (ecoPoint.text);
 
+    menuButton.setTitle ("Menu");
+    menuButton.setDescription ("Listen (Processed or Delta), size, presets, A/B compare and reset to defaults. "
+                               "Right-click the panel or press Shift+F10 to open it too.");
+
     guideModeButton.setTitle ("Guide Mode");
     guideModeButton.setDescription ("Explains each control in place: point at a marked control to read what it does.");
 
@@ -119,7 +123,7 @@ void QuellionAudioProcessorEditor::setupAccessibility()
 
     // A screen reader walks the panel from top to bottom.
     int order = 1;
-    for (auto* c : std::initializer_list<juce::Component*> { &backplateButton, &focusSlider, &inputMeterReadout, &outputMeterReadout,
+    for (auto* c : std::initializer_list<juce::Component*> { &backplateButton, &menuButton, &focusSlider, &inputMeterReadout, &outputMeterReadout,
                                                              &modeReadout, &softButton, &balancedButton, &strongButton,
                                                              &focusGuideToggle, &focusFollowToggle, &autoGainToggle, &ecoModeToggle,
                                                              &guideModeButton })

@@ -2,6 +2,7 @@
 
 #include "ExactlyEqual.h"
 #include "session/EditorSizes.h"
+#include "presets/FactoryPresets.h"
 #include "session/UserFiles.h"
 
 namespace quellion::editor
@@ -48,9 +49,16 @@ juce::PopupMenu sizeMenu (const PanelMenuActions& actions)
     return menu;
 }
 
-juce::PopupMenu presetMenu (const PanelMenuActions& actions)
+juce::PopupMenu presetMenu (QuellionAudioProcessor& processor, const PanelMenuActions& actions)
 {
     juce::PopupMenu menu;
+
+    // The factory presets, the one that matches the current setting ticked.
+    for (const auto& preset : presets::factoryPresets)
+        menu.addItem (preset.name, true, presets::matchesFactoryPreset (preset, processor),
+                      [&processor, &preset] { presets::applyFactoryPreset (preset, processor); });
+
+    menu.addSeparator();
 
     // The user's own presets, by name, as they lie in the preset folder.
     auto files = session::userPresetFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + session::userPresetExtension);
@@ -85,7 +93,7 @@ juce::PopupMenu buildPanelMenu (QuellionAudioProcessor& processor, const PanelMe
     juce::PopupMenu menu;
     menu.addSubMenu ("Listen", listenMenu (processor));
     menu.addSubMenu ("Size", sizeMenu (actions));
-    menu.addSubMenu ("Presets", presetMenu (actions));
+    menu.addSubMenu ("Presets", presetMenu (processor, actions));
     menu.addSubMenu ("A/B", compareMenu (processor));
     menu.addSeparator();
     menu.addItem ("Reset to Defaults", [&processor] { processor.resetToDefaults(); });

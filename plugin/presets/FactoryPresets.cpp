@@ -41,13 +41,12 @@ std::vector<PresetValue> presetValues (const FactoryPreset& preset)
 
 void applyFactoryPreset (const FactoryPreset& preset, QuellionAudioProcessor& processor)
 {
+    session::Setting setting;
+
     for (const auto& [id, value] : presetValues (preset))
-    {
-        auto& p = parameter (processor, id);
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
-        p.endChangeGesture();
-    }
+        setting[id] = value;
+
+    session::applySetting (processor.parameters, setting);
 }
 
 bool matchesFactoryPreset (const FactoryPreset& preset, const QuellionAudioProcessor& processor)

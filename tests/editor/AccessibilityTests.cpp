@@ -130,7 +130,7 @@ TEST_F (EditorAccessibility, WalkFollowsThePanelFromTopToBottom)
     for (auto* handler : walk())
         titles.push_back (handler->getTitle());
 
-    const std::vector<juce::String> expected { "Backplate", "Focus", "Input", "Output", "Mode", "Soft", "Balanced", "Strong",
+    const std::vector<juce::String> expected { "Backplate", "Menu", "Focus", "Input", "Output", "Mode", "Soft", "Balanced", "Strong",
                                                "Focus Guide", "Focus Follow", "Auto Gain", "Eco Mode", "Guide Mode" };
 
     EXPECT_EQ (titles, expected);

@@ -113,13 +113,20 @@ TEST_F (EditorBindings, DraggingTheDialChangesFocusAndDoubleClickRestoresTheDefa
     EXPECT_EQ (dial.getValue(), 25.0);
 }
 
-TEST_F (EditorBindings, OutputModeBoxShowsProcessedAndCannotChange)
+TEST_F (EditorBindings, OutputModeBoxFollowsTheListeningModeAndCannotChange)
 {
     auto& box = Access::outputModeBox (*editor);
     EXPECT_FALSE (box.isEnabled());
-    EXPECT_EQ (box.getNumItems(), 1);
+    EXPECT_EQ (box.getNumItems(), 2);
     EXPECT_EQ (box.getText(), "Processed");
     EXPECT_EQ (box.getSelectedId(), 1);
+
+    setRaw (*processor, ParamIDs::outputMode, 1.0f);
+    pumpFor (50);
+    EXPECT_EQ (box.getText(), "Delta");
+    setRaw (*processor, ParamIDs::outputMode, 0.0f);
+    pumpFor (50);
+    EXPECT_EQ (box.getText(), "Processed");
 
     // The switches cover the whole row: no point of it reaches the box.
     const auto row = box.getBounds();
