@@ -185,10 +185,6 @@ void paintPanelLiteral (juce::Graphics& g, juce::Rectangle<int> bounds, const Pa
         drawFallbackBase (g, bounds, art[Artwork::background], art[Artwork::makerLogo], art[Artwork::productLogo], drawer);
         drawFallbackMoving (g, bounds, state);
         drawFallbackTop (g, bounds, state.focusGuideRowBounds);
-
-        if (state.deltaListening)
-            drawDeltaBadge (g, bounds);
-
         return;
     }
 
@@ -623,10 +619,6 @@ struct PanelPainter::Impl
             blit (g, size, fallbackBase, {});
             drawFallbackMoving (g, bounds, state);
             blit (g, size, fallbackTop, {});
-
-            if (state.deltaListening)
-                drawDeltaBadge (g, bounds);
-
             return;
         }
 

@@ -99,8 +99,7 @@ inline std::vector<NamedState> namedStates()
              { "delta", deltaState() },
              { "guide-hover", guideModeState() },
              { "backplate", backplateState() },
-             { "fallback", fallbackState(), true },
-             { "fallback-delta", [] { auto s = fallbackState(); s.deltaListening = true; return s; }(), true } };
+             { "fallback", fallbackState(), true } };
 }
 
 // Renders at `scale` times the editor's size, with the scale as a transform on the context.

@@ -113,11 +113,12 @@ int run (const juce::StringArray& args)
     }
 
     // The editor at each size it offers, at the display's own scale: <state>-<percent>.png.
+    const auto states = snapshots::namedStates();
+
     for (const auto* name : { "default", "delta" })
         for (const auto editorScale : session::editorScales)
         {
-            const auto named = std::find_if (snapshots::namedStates().begin(), snapshots::namedStates().end(),
-                                             [name] (const auto& n) { return juce::String (n.name) == name; });
+            const auto named = std::find_if (states.begin(), states.end(), [name] (const auto& n) { return juce::String (n.name) == name; });
             auto open = snapshots::openEditor();
             EditorTestAccess::applyEditorScale (*open.editor, editorScale);
             snapshots::applyState (open, named->state);
