@@ -80,4 +80,7 @@ public:
     QUELLION_EDITOR_MEMBER (focusGuideRowBounds)
 
 #undef QUELLION_EDITOR_MEMBER
+
+    /** What the next paint would draw. */
+    static quellion::editor::PanelState panelState (const Editor& e) { return e.panelState(); }
 };
