@@ -4,10 +4,11 @@
 
 #include "EditorTestSupport.h"
 #include "ExactlyEqual.h"
+#include "ScratchHome.h"
 #include "presets/FactoryPresets.h"
 #include "session/UserFiles.h"
 
-#include <cstdlib>
+#include <optional>
 
 using namespace quellion::test;
 
@@ -55,9 +56,7 @@ protected:
     void SetUp() override
     {
         // The size the user chooses goes to a settings file in the user's folders: a scratch home.
-        if (const auto* home = std::getenv ("HOME"))
-            savedHome = home;
-        setenv ("HOME", scratchHome.getFullPathName().toRawUTF8(), 1);
+        scratchHome.emplace ("quellion-menu-home");
         EditorWindowFixture::SetUp();
 
         if (! xdotool ({ "version" }))
@@ -69,8 +68,7 @@ protected:
         juce::PopupMenu::dismissAllActiveMenus();
         pumpFor (50);
         EditorWindowFixture::TearDown();
-        setenv ("HOME", savedHome.toRawUTF8(), 1);
-        scratchHome.deleteRecursively();
+        scratchHome.reset();
     }
 
     /** A place on the panel that no control covers. */
@@ -126,8 +124,7 @@ protected:
         return true;
     }
 
-    juce::String savedHome;
-    juce::File scratchHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellion-menu-home", {});
+    std::optional<ScopedScratchHome> scratchHome;
 };
 } // namespace
 

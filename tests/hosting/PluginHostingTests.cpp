@@ -1,6 +1,8 @@
 // The built VST3 and LV2 bundles as a host sees them: loaded through JUCE's plug-in hosting,
 // never through the processor class.
 
+#include "ScratchHome.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -18,38 +20,9 @@
 
 namespace
 {
-/** JUCE's LV2 host always scans the user's LV2 folder too, and a copy installed there (by
-    ./run demo, say) has the same URI and would shadow the freshly built bundle. The tests run
-    with an empty home folder of their own. */
-class ScratchHome : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            saved = home;
-
-        folder = std::filesystem::temp_directory_path() / ("quellion-hosting-home-" + std::to_string (getpid()));
-        std::filesystem::create_directories (folder);
-        setenv ("HOME", folder.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (saved)
-            setenv ("HOME", saved->c_str(), 1);
-        else
-            unsetenv ("HOME");
-
-        std::filesystem::remove_all (folder);
-    }
-
-private:
-    std::optional<std::string> saved;
-    std::filesystem::path folder;
-};
-
-[[maybe_unused]] const auto* const scratchHome = testing::AddGlobalTestEnvironment (new ScratchHome);
+// JUCE's LV2 host also scans the user's LV2 folder, where an installed copy would shadow the
+// built bundle: the tests run with an empty home folder of their own.
+[[maybe_unused]] const auto* const scratchHome = testing::AddGlobalTestEnvironment (new quellion::test::ScratchHomeForAllTests ("quellion-hosting-home"));
 
 enum class Format
 {

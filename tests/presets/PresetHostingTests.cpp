@@ -3,6 +3,7 @@
 // framework's LV2 hosting. Never links the plug-in's code; the expected values come from the
 // plain preset table.
 
+#include "ScratchHome.h"
 #include "FactoryPresetTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,37 +20,9 @@ using namespace quellion::presets;
 
 namespace
 {
-/** JUCE's LV2 host also scans the user's LV2 folder, where an installed copy would shadow the
-    built bundle: the tests run with an empty home folder of their own. */
-class ScratchHome : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            saved = home;
-
-        folder = std::filesystem::temp_directory_path() / ("quellion-preset-hosting-home-" + std::to_string (getpid()));
-        std::filesystem::create_directories (folder);
-        setenv ("HOME", folder.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (saved)
-            setenv ("HOME", saved->c_str(), 1);
-        else
-            unsetenv ("HOME");
-
-        std::filesystem::remove_all (folder);
-    }
-
-private:
-    std::optional<std::string> saved;
-    std::filesystem::path folder;
-};
-
-[[maybe_unused]] const auto* const scratchHome = testing::AddGlobalTestEnvironment (new ScratchHome);
+// JUCE's LV2 host also scans the user's LV2 folder, where an installed copy would shadow the
+// built bundle: the tests run with an empty home folder of their own.
+[[maybe_unused]] const auto* const scratchHome = testing::AddGlobalTestEnvironment (new quellion::test::ScratchHomeForAllTests ("quellion-preset-hosting-home"));
 
 /** A preset's values as the host sees them: by parameter name, normalised. */
 std::vector<std::pair<juce::String, float>> normalisedValues (const FactoryPreset& preset)

@@ -16,17 +16,8 @@ using quellion::test::raw;
 using quellion::test::setRaw;
 using Slot = QuellionAudioProcessor::CompareSlot;
 
-juce::MemoryBlock save (QuellionAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (QuellionAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
+using quellion::test::restoreState;
+using quellion::test::saveState;
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
 {
@@ -142,7 +133,7 @@ TEST (SessionExtras, SlotsAndEditorSizeTravelWithTheSession)
     p.setSessionEditorScale (1.5f);
 
     QuellionAudioProcessor restored;
-    restore (restored, save (p));
+    restoreState (restored, saveState (p));
     EXPECT_EQ (restored.getCompareSlot(), Slot::B);
     EXPECT_FLOAT_EQ (raw (restored, "focus"), 75.0f);
     EXPECT_FLOAT_EQ (restored.getSessionEditorScale(), 1.5f);
@@ -157,7 +148,7 @@ TEST (SessionExtras, UnusedExtrasLeaveTheSavedStateAsBefore)
 {
     QuellionAudioProcessor p;
     setRaw (p, "focus", 33.0f);
-    const auto xml = xmlOf (save (p));
+    const auto xml = xmlOf (saveState (p));
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->isEquivalentTo (p.parameters.copyState().createXml().get(), false));
 }
@@ -173,7 +164,7 @@ TEST (SessionExtras, OlderAndNewerBuildsReadEachOthersSessions)
     setRaw (newer, "focus", 20.0f);
     setRaw (newer, "mode", 0.0f);
     newer.setSessionEditorScale (2.0f);
-    const auto newSession = save (newer);
+    const auto newSession = saveState (newer);
 
     // An older build: the parameter tree replaced from the saved XML, nothing else.
     QuellionAudioProcessor older;
@@ -187,7 +178,7 @@ TEST (SessionExtras, OlderAndNewerBuildsReadEachOthersSessions)
     QuellionAudioProcessor reader;
     reader.setSessionEditorScale (1.25f);
     reader.selectCompareSlot (Slot::B);
-    restore (reader, blockOf (*olderSession.parameters.copyState().createXml()));
+    restoreState (reader, blockOf (*olderSession.parameters.copyState().createXml()));
     EXPECT_FLOAT_EQ (raw (reader, "focus"), 20.0f);
     EXPECT_EQ (reader.getSessionEditorScale(), 0.0f);
     EXPECT_EQ (reader.getCompareSlot(), Slot::A);
@@ -221,7 +212,7 @@ TEST (SessionExtras, DamagedExtrasAreIgnored)
         ASSERT_NE (xml, nullptr);
 
         QuellionAudioProcessor p;
-        restore (p, blockOf (*xml));
+        restoreState (p, blockOf (*xml));
         EXPECT_FLOAT_EQ (raw (p, "focus"), 55.0f);
         EXPECT_FLOAT_EQ (p.getSessionEditorScale(), c.expectedScale);
         EXPECT_EQ (p.getCompareSlot(), c.expectedSlot);

@@ -27,17 +27,8 @@ std::array<float, 8> snapshot (const QuellionAudioProcessor& p)
     return values;
 }
 
-juce::MemoryBlock save (QuellionAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (QuellionAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
+using quellion::test::restoreState;
+using quellion::test::saveState;
 
 juce::MemoryBlock wrapXml (const juce::String& xmlText)
 {
@@ -78,11 +69,11 @@ TEST (StateRestore, RoundTripReproducesAllEightValuesExactly)
     setRaw (source, "focusGuide", 0.0f);
     setRaw (source, "focusFollowing", 0.0f);
 
-    const auto block = save (source);
+    const auto block = saveState (source);
     ASSERT_GT (block.getSize(), 0u);
 
     QuellionAudioProcessor target;
-    restore (target, block);
+    restoreState (target, block);
 
     EXPECT_EQ (snapshot (target), snapshot (source));
     EXPECT_EQ (target.getCurrentMode(), QuellionAudioProcessor::Mode::Strong);
@@ -91,7 +82,7 @@ TEST (StateRestore, RoundTripReproducesAllEightValuesExactly)
 TEST (StateRestore, SavedFormatIsParameterTreeXml)
 {
     QuellionAudioProcessor processor;
-    const auto block = save (processor);
+    const auto block = saveState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 
     ASSERT_NE (xml, nullptr);
@@ -116,7 +107,7 @@ TEST (StateRestore, SaveThenRestoreIntoSameInstanceIsStable)
     QuellionAudioProcessor processor;
     setRaw (processor, "focus", 12.34f);
     const auto before = snapshot (processor);
-    restore (processor, save (processor));
+    restoreState (processor, saveState (processor));
     EXPECT_EQ (snapshot (processor), before);
 }
 
@@ -137,7 +128,7 @@ TEST (StateRestore, UnusableBlocksChangeNothing)
     {
         QuellionAudioProcessor donor;
         setRaw (donor, "focus", 90.0f);
-        auto full = save (donor);
+        auto full = saveState (donor);
         cases.push_back ({ "truncated to header", juce::MemoryBlock (full.getData(), 8) });
         cases.push_back ({ "truncated midway", juce::MemoryBlock (full.getData(), full.getSize() / 2) });
         cases.push_back ({ "truncated inside the XML", juce::MemoryBlock (full.getData(), full.getSize() - 20) });
@@ -150,7 +141,7 @@ TEST (StateRestore, UnusableBlocksChangeNothing)
         setRaw (processor, "mode", 0.0f);
         const auto before = snapshot (processor);
 
-        restore (processor, c.block);
+        restoreState (processor, c.block);
         EXPECT_EQ (snapshot (processor), before) << c.name;
     }
 
@@ -202,7 +193,7 @@ TEST (StateRestore, SavedValuesAreReadAsTheFrameworkReadsThemExceptNonFinite)
         setRaw (processor, "autoGain", 1.0f);
         const auto before = raw (processor, c.id);
 
-        restore (processor, wrapXml ("<PARAMETERS>" + paramXml (c.id, c.savedValue) + "</PARAMETERS>"));
+        restoreState (processor, wrapXml ("<PARAMETERS>" + paramXml (c.id, c.savedValue) + "</PARAMETERS>"));
 
         const auto after = raw (processor, c.id);
         const auto label = juce::String (c.id) + " = \"" + c.savedValue + "\"";
@@ -255,7 +246,7 @@ TEST (StateRestore, SessionRecallWorksUnderACommaDecimalLocale)
     setRaw (source, "mode", 2.0f);
     setRaw (source, "inputGain", -7.53f);
     setRaw (source, "autoGain", 0.0f);
-    const auto savedInC = save (source);
+    const auto savedInC = saveState (source);
 
     CommaDecimalLocale locale;
     if (locale.active.empty())
@@ -265,13 +256,13 @@ TEST (StateRestore, SessionRecallWorksUnderACommaDecimalLocale)
     ASSERT_EQ (std::strtod ("63.27", nullptr), 63.0) << locale.active;
 
     QuellionAudioProcessor target;
-    restore (target, savedInC);
+    restoreState (target, savedInC);
     EXPECT_EQ (snapshot (target), snapshot (source)) << "restored under " << locale.active;
 
     // And a state saved under the comma locale reads back the same, in either locale.
-    const auto savedInComma = save (target);
+    const auto savedInComma = saveState (target);
     QuellionAudioProcessor again;
-    restore (again, savedInComma);
+    restoreState (again, savedInComma);
     EXPECT_EQ (snapshot (again), snapshot (source));
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (savedInComma.getData(), (int) savedInComma.getSize());
@@ -285,7 +276,7 @@ TEST (StateRestore, PartialState)
     setRaw (processor, "focus", 70.0f);
     setRaw (processor, "ecoMode", 1.0f);
 
-    restore (processor, wrapXml ("<PARAMETERS>" + paramXml ("mode", "2") + "<PARAM id=\"focus\"/><PARAM id=\"unknown\" value=\"3\"/></PARAMETERS>"));
+    restoreState (processor, wrapXml ("<PARAMETERS>" + paramXml ("mode", "2") + "<PARAM id=\"focus\"/><PARAM id=\"unknown\" value=\"3\"/></PARAMETERS>"));
 
     EXPECT_FLOAT_EQ (raw (processor, "mode"), 2.0f);
     EXPECT_FLOAT_EQ (raw (processor, "focus"), 25.0f) << "a PARAM without a value reads as the default";
@@ -301,7 +292,7 @@ TEST (StateRestore, FuzzedStatesNeverBreakTheParameters)
     QuellionAudioProcessor donor;
     setRaw (donor, "focus", 55.5f);
     setRaw (donor, "inputGain", 4.0f);
-    const auto valid = save (donor);
+    const auto valid = saveState (donor);
 
     const char* const nastyValues[] = { "nan", "inf", "-inf", "1e40", "-1e40", "", "x", "0x10", "1e-45", "3.4e38", "  7  ", "1,5" };
     std::uniform_int_distribution<size_t> pickValue (0, std::size (nastyValues) - 1);
@@ -345,7 +336,7 @@ TEST (StateRestore, FuzzedStatesNeverBreakTheParameters)
             }
         }
 
-        restore (processor, block);
+        restoreState (processor, block);
         expectAllInRangeAndFinite (processor);
         if (testing::Test::HasFatalFailure())
             FAIL() << "iteration " << iteration;
@@ -353,6 +344,6 @@ TEST (StateRestore, FuzzedStatesNeverBreakTheParameters)
 
     // The processor still saves and restores normally afterwards.
     QuellionAudioProcessor fresh;
-    restore (fresh, save (processor));
+    restoreState (fresh, saveState (processor));
     EXPECT_EQ (snapshot (fresh), snapshot (processor));
 }

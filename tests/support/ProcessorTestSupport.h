@@ -26,6 +26,19 @@ inline float raw (const QuellionAudioProcessor& p, const char* id)
     return p.parameters.getRawParameterValue (id)->load();
 }
 
+/** The state the processor hands its host, and the same handed back. */
+inline juce::MemoryBlock saveState (QuellionAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+inline void restoreState (QuellionAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
 /** A processor with a mono (1) or stereo (2) layout, prepared for the given rate and block size. */
 inline std::unique_ptr<QuellionAudioProcessor> makePrepared (int channels = 2, double sampleRate = 48000.0, int blockSize = 512)
 {
