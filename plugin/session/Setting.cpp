@@ -37,15 +37,17 @@ Setting defaultSetting (const juce::AudioProcessorValueTreeState& state)
 
 void applySetting (juce::AudioProcessorValueTreeState& state, const Setting& setting)
 {
-    for (const auto& [id, value] : setting)
+    // In the host's parameter order, so automation lanes record the change in a familiar order.
+    for (const auto& id : settingParameterIds())
     {
+        const auto found = setting.find (id);
         auto* parameter = state.getParameter (id);
 
-        if (parameter == nullptr || ! settingParameterIds().contains (id) || ! std::isfinite (value))
+        if (found == setting.end() || parameter == nullptr || ! std::isfinite (found->second))
             continue;
 
         const auto& range = parameter->getNormalisableRange();
-        const auto normalised = parameter->convertTo0to1 (juce::jlimit (range.start, range.end, value));
+        const auto normalised = parameter->convertTo0to1 (juce::jlimit (range.start, range.end, found->second));
 
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (normalised);
