@@ -198,3 +198,20 @@ TEST (Palette, NamedColours)
     EXPECT_EQ (geometry::panelDark.getARGB(), 0xff0d0f10u);
     EXPECT_EQ (geometry::colourBackdrop.getARGB(), 0xff060708u);
 }
+
+// A host's display scaling (VST3 content scaling calls setScaleFactor) comes on top of the size
+// the user chose, as a transform: the editor's own size stays in panel pixels and the layout
+// follows it, so nothing is scaled twice.
+TEST_F (EditorLayout, HostScaleComesOnTopOfTheChosenSize)
+{
+    Access::applyEditorScale (*editor, 1.5f);
+    editor->setScaleFactor (2.0f);
+
+    EXPECT_EQ (editor->getWidth(), 432);
+    EXPECT_EQ (editor->getHeight(), 922);
+    EXPECT_TRUE (editor->getTransform() == juce::AffineTransform::scale (2.0f));
+    EXPECT_EQ (Access::focusSlider (*editor).getBounds(), geometry::layoutRect (editor->getLocalBounds(), geometry::panel::focusSlider));
+
+    // What the host's window holds: the chosen size times the host's scale, once.
+    EXPECT_EQ (editor->getBoundsInParent().getWidth(), 864);
+}

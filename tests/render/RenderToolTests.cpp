@@ -128,6 +128,52 @@ TEST (DeltaOutput, ProcessedRenderIsDryPlusDelta)
     EXPECT_GT (largestDelta, 0.01f) << "the processing did nothing audible: the test proves nothing";
 }
 
+// The identity behind Delta on real material in the plug-in itself, as a host drives it: an
+// orchestral recording at 44.1, 48 and 96 kHz (converted with SoX), blocks of 1 to 4096 samples;
+// processed = input times the input gain + delta, sample for sample.
+TEST (DeltaOutput, IdentityOnARecordingAtEveryRateAndBlockSize)
+{
+    const ScratchFolder scratch;
+    const auto excerpt = readExcerpt (musicMp3, 60.0, 1.5);
+    ASSERT_EQ (excerpt.channels, 2);
+    writeAudio (scratch / "excerpt.wav", excerpt.samples, 2, excerpt.sampleRate, floatWav);
+
+    const Settings settings { 75.0f, 2, -4.0f, false, true, true };
+    const auto inputGain = juce::Decibels::decibelsToGain (settings.inputGain);
+
+    for (const auto rate : { 44100, 48000, 96000 })
+    {
+        const auto converted = scratch / ("at-" + std::to_string (rate) + ".wav");
+        ASSERT_EQ (runProgram ({ "sox", (scratch / "excerpt.wav").string(), "-e", "floating-point", converted.string(), "rate", "-v",
+                                 std::to_string (rate) }),
+                   0);
+        const auto music = readAudio (converted);
+        ASSERT_EQ (music.sampleRate, rate);
+
+        for (const auto blockSize : { 1, 64, 441, 4096 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << blockSize);
+            auto processedPlugin = hostProcessor (2, rate, blockSize, settings);
+            auto deltaPlugin = hostProcessor (2, rate, blockSize, settings);
+            quellion::test::setRaw (*deltaPlugin, "outputMode", 1.0f);
+            deltaPlugin->prepareToPlay (rate, blockSize); // a session restored in Delta starts there, without a fade
+
+            const auto processed = processByHand (*processedPlugin, music.samples, 2, blockSize);
+            const auto delta = processByHand (*deltaPlugin, music.samples, 2, blockSize);
+            float largestDelta = 0.0f;
+
+            for (size_t i = 0; i < music.samples.size(); ++i)
+            {
+                ASSERT_NEAR (inputGain * music.samples[i] + delta[i], processed[i], 1.0e-6f * (1.0f + std::abs (processed[i])))
+                    << "sample " << i;
+                largestDelta = std::max (largestDelta, std::abs (delta[i]));
+            }
+
+            EXPECT_GT (largestDelta, 0.005f);
+        }
+    }
+}
+
 //==============================================================================
 struct FormatChoice
 {
