@@ -72,6 +72,10 @@ target_sources(Quellion PRIVATE
 
 target_include_directories(Quellion PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/plugin")
 
+# The version lives in the CMake project alone: the framework gives it to every format's identity,
+# and the backplate shows it (as the renderer's --version does).
+set_source_files_properties(plugin/editor/BackplateDrawing.cpp PROPERTIES COMPILE_DEFINITIONS QUELLION_VERSION="${PROJECT_VERSION}")
+
 target_compile_definitions(Quellion
     PUBLIC
         JUCE_WEB_BROWSER=0

@@ -117,7 +117,7 @@ void drawPenpotBackplateInfo (juce::Graphics& g, juce::Rectangle<int> bounds, co
     card (55, 650, 390, 124);
     text ("MODEL", 78, 668, 344, 26, white.withAlpha (0.52f), backplateMontserratFont (faces, 17.0f * s, true));
     text ("Quellion Core", 78, 700, 344, 36, white.withAlpha (0.88f), backplateMontserratFont (faces, 27.0f * s, true));
-    text ("v1.0.0", 78, 740, 344, 24, white.withAlpha (0.42f), backplateMontserratFont (faces, 17.0f * s, true));
+    text (juce::String ("v") + QUELLION_VERSION, 78, 740, 344, 24, white.withAlpha (0.42f), backplateMontserratFont (faces, 17.0f * s, true));
     divider (824);
     text (locationLine, 42, 878, 416, 24, white.withAlpha (0.46f), backplateFont (faces, 17.0f * s));
 
