@@ -15,18 +15,6 @@ namespace
 using namespace quellion::test;
 using quellion::render::parseNumber;
 
-constexpr int floatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-
-bool contains (const std::string& text, const std::string& part)
-{
-    return text.find (part) != std::string::npos;
-}
-
-int lineCount (const std::string& text)
-{
-    return (int) std::count (text.begin(), text.end(), '\n');
-}
-
 /** The whole number printed right before `after` in text, or -1. */
 std::int64_t numberBefore (const std::string& text, const std::string& after)
 {

@@ -35,6 +35,18 @@ namespace quellion::test
 {
 namespace fs = std::filesystem;
 
+inline constexpr int floatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
+inline bool contains (const std::string& text, const std::string& part)
+{
+    return text.find (part) != std::string::npos;
+}
+
+inline int lineCount (const std::string& text)
+{
+    return (int) std::count (text.begin(), text.end(), '\n');
+}
+
 class ScratchFolder
 {
 public:
@@ -107,7 +119,8 @@ inline void writeAudio (const fs::path& file, const std::vector<float>& samples,
     sf_close (handle);
 }
 
-inline Audio readAudio (const fs::path& file)
+/** Decodes a file with libsndfile: all of it, or `seconds` from `offset` on. */
+inline Audio readAudio (const fs::path& file, double offset = 0.0, double seconds = -1.0)
 {
     Audio audio;
     SF_INFO info {};
@@ -120,8 +133,20 @@ inline Audio readAudio (const fs::path& file)
     audio.sampleRate = info.samplerate;
     audio.channels = info.channels;
     audio.format = info.format;
-    audio.samples.resize ((size_t) (info.frames * info.channels));
-    EXPECT_EQ (sf_readf_float (handle, audio.samples.data(), info.frames), info.frames);
+
+    const auto start = (sf_count_t) (offset * info.samplerate);
+    if (start > 0)
+        sf_seek (handle, start, SEEK_SET);
+
+    const auto whole = seconds < 0.0;
+    const auto frames = whole ? info.frames - start : (sf_count_t) (seconds * info.samplerate);
+    audio.samples.resize ((size_t) (frames * info.channels));
+    const auto read = sf_readf_float (handle, audio.samples.data(), frames);
+    if (whole)
+    {
+        EXPECT_EQ (read, frames) << file;
+    }
+    audio.samples.resize ((size_t) (read * info.channels));
     sf_close (handle);
     return audio;
 }
@@ -248,26 +273,10 @@ inline const fs::path speechOgg { "/usr/share/sounds/freedesktop/stereo/audio-ch
     if (! fs::exists (path))                                                                       \
     GTEST_SKIP() << (path) << " is missing: ./run installs it (packages asc-music, sound-theme-freedesktop)"
 
-/** Decodes part of a file with libsndfile: `seconds` from `offset` on. */
+/** Decodes part of a file: `seconds` from `offset` on. */
 inline Audio readExcerpt (const fs::path& file, double offset, double seconds)
 {
-    Audio audio;
-    SF_INFO info {};
-    auto* handle = sf_open (file.c_str(), SFM_READ, &info);
-    if (handle == nullptr)
-    {
-        ADD_FAILURE() << file << ": " << sf_strerror (nullptr);
-        return audio;
-    }
-    audio.sampleRate = info.samplerate;
-    audio.channels = info.channels;
-    audio.format = info.format;
-    sf_seek (handle, (sf_count_t) (offset * info.samplerate), SEEK_SET);
-    const auto frames = (sf_count_t) (seconds * info.samplerate);
-    audio.samples.resize ((size_t) (frames * info.channels));
-    audio.samples.resize ((size_t) (sf_readf_float (handle, audio.samples.data(), frames) * info.channels));
-    sf_close (handle);
-    return audio;
+    return readAudio (file, offset, seconds);
 }
 
 /** Runs a program to the end, quietly; its exit code. */

@@ -16,18 +16,6 @@ namespace
 using namespace quellion::test;
 using quellion::render::parseNumber;
 
-constexpr int floatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-
-bool contains (const std::string& text, const std::string& part)
-{
-    return text.find (part) != std::string::npos;
-}
-
-int lineCount (const std::string& text)
-{
-    return (int) std::count (text.begin(), text.end(), '\n');
-}
-
 /** No temporary file or folder left anywhere below root. */
 void expectNothingHalfWritten (const fs::path& root)
 {
