@@ -463,11 +463,8 @@ void QuellionAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 
 bool QuellionAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    // Shift+F10 and the menu key open the context menu, as they do everywhere else.
-    constexpr int menuKeyCode = 0xff67; // the X11 keysym JUCE passes on for the menu key
-    const auto shiftF10 = key.getKeyCode() == juce::KeyPress::F10Key && key.getModifiers().isShiftDown();
-
-    if (shiftF10 || key.getKeyCode() == menuKeyCode)
+    // Shift+F10 opens the context menu, as it does everywhere else.
+    if (key.getKeyCode() == juce::KeyPress::F10Key && key.getModifiers().isShiftDown())
     {
         showPanelMenu (menuButton.getBounds());
         return true;

@@ -64,8 +64,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // The panel's menu: a right-click outside the controls, Shift+F10 or the menu key, or a click
-    // on the wordmark.
+    // The panel's menu: a right-click outside the controls, Shift+F10, or a click on the wordmark.
     void mouseDown (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     juce::String getTooltip() override;

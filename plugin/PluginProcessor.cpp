@@ -92,8 +92,8 @@ void QuellionAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         // exactly what it always did.
         const juce::ScopedLock lock (sessionLock);
 
-        if (sessionEditorScale > 0.0f)
-            xml->setAttribute (editorScaleAttribute, (double) sessionEditorScale);
+        if (const auto scale = sessionEditorScale.load(); scale > 0.0f)
+            xml->setAttribute (editorScaleAttribute, (double) scale);
 
         if (compareSlot == CompareSlot::B || otherCompareSetting.has_value())
         {
@@ -175,8 +175,8 @@ void QuellionAudioProcessor::restoreSessionExtras (juce::XmlElement& xml)
         xml.removeChildElement (compare, true);
     }
 
+    sessionEditorScale.store (scale);
     const juce::ScopedLock lock (sessionLock);
-    sessionEditorScale = scale;
     compareSlot = slot;
     otherCompareSetting = std::move (other);
 }
@@ -222,14 +222,12 @@ void QuellionAudioProcessor::resetToDefaults()
 
 float QuellionAudioProcessor::getSessionEditorScale() const
 {
-    const juce::ScopedLock lock (sessionLock);
-    return sessionEditorScale;
+    return sessionEditorScale.load();
 }
 
 void QuellionAudioProcessor::setSessionEditorScale (float scale)
 {
-    const juce::ScopedLock lock (sessionLock);
-    sessionEditorScale = quellion::session::nearestEditorScale (scale);
+    sessionEditorScale.store (quellion::session::nearestEditorScale (scale));
 }
 
 //==============================================================================

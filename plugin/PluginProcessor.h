@@ -240,7 +240,9 @@ private:
     mutable juce::CriticalSection sessionLock;
     CompareSlot compareSlot = CompareSlot::A;
     std::optional<quellion::session::Setting> otherCompareSetting;
-    float sessionEditorScale = 0.0f;
+
+    // Read by the editor on every frame, so a single atomic rather than under the lock.
+    std::atomic<float> sessionEditorScale { 0.0f };
 
     static RawParameters lookUpRawParameters (juce::AudioProcessorValueTreeState&);
 

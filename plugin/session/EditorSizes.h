@@ -9,9 +9,6 @@ namespace quellion::session
 {
 inline constexpr std::array<float, 5> editorScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
-inline constexpr int panelWidth = 288;
-inline constexpr int panelHeight = 615;
-
 /** The offered scale nearest to this one; 1 for anything not a positive finite number. */
 inline float nearestEditorScale (float scale) noexcept
 {
