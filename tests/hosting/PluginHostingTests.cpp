@@ -40,6 +40,30 @@ void PrintTo (Format format, std::ostream* os)
     *os << (format == Format::vst3 ? "VST3" : "LV2");
 }
 
+/** The bundle under test: the built one, or an installed copy named in the environment (the
+    package tests load what a package put on disk). */
+juce::String bundlePath (const char* variable, const char* built)
+{
+    const auto* named = std::getenv (variable);
+    return juce::String (named != nullptr && *named != 0 ? named : built);
+}
+
+juce::String vst3Bundle()
+{
+    return bundlePath ("QUELLION_VST3_BUNDLE", QUELLION_VST3_BUNDLE);
+}
+
+juce::String lv2Bundle()
+{
+    return bundlePath ("QUELLION_LV2_BUNDLE", QUELLION_LV2_BUNDLE);
+}
+
+bool isBundleUnderTest (const char* path)
+{
+    std::error_code error;
+    return std::filesystem::equivalent (path, lv2Bundle().toStdString(), error);
+}
+
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (Format format)
 {
     if (format == Format::vst3)
@@ -48,19 +72,19 @@ std::unique_ptr<juce::AudioPluginFormat> makeFormat (Format format)
     return std::make_unique<juce::LV2PluginFormat>();
 }
 
-/** Finds the plug-in in the freshly built bundle, the way a host's scan would. */
+/** Finds the plug-in in the bundle under test, the way a host's scan would. */
 std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format, Format kind)
 {
     juce::OwnedArray<juce::PluginDescription> found;
 
     if (kind == Format::vst3)
     {
-        format.findAllTypesForFile (found, QUELLION_VST3_BUNDLE);
+        format.findAllTypesForFile (found, vst3Bundle());
     }
     else
     {
         // Scan the folder that holds the built bundle, then look the plug-in up by its URI.
-        const auto bundleFolder = juce::File (QUELLION_LV2_BUNDLE).getParentDirectory();
+        const auto bundleFolder = juce::File (lv2Bundle()).getParentDirectory();
         format.searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), true, false);
         format.findAllTypesForFile (found, QUELLION_LV2_URI);
     }
@@ -98,11 +122,12 @@ protected:
     {
         if (GetParam() == Format::lv2)
             for (const char* system : { "/usr/lib/lv2/Quellion.lv2", "/usr/local/lib/lv2/Quellion.lv2" })
-                ASSERT_FALSE (std::filesystem::exists (system)) << "an installed copy at " << system << " shadows the built bundle";
+                ASSERT_FALSE (std::filesystem::exists (system) && ! isBundleUnderTest (system))
+                    << "an installed copy at " << system << " shadows the bundle under test, " << lv2Bundle();
 
         format = makeFormat (GetParam());
         description = describe (*format, GetParam());
-        ASSERT_NE (description, nullptr) << "the built bundle was not found by the host scan";
+        ASSERT_NE (description, nullptr) << "the bundle under test was not found by the host scan";
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRate = 48000.0, int blockSize = 512)

@@ -152,6 +152,20 @@ fs::path executableFolder()
     return error ? fs::path() : self.parent_path();
 }
 
+/** The plot script: beside the binary in the build tree, in <prefix>/share/quellion once installed
+    (the package's /usr and a user's ~/.local alike). Empty when neither holds it. */
+fs::path findPlotScript()
+{
+    const auto folder = executableFolder();
+    if (folder.empty())
+        return {};
+    std::error_code error;
+    for (const auto& candidate : { folder / "plot_report.py", folder.parent_path() / "share" / "quellion" / "plot_report.py" })
+        if (fs::is_regular_file (candidate, error))
+            return candidate;
+    return {};
+}
+
 Settings settingsFrom (const CommandLine& line)
 {
     Settings settings;
@@ -251,12 +265,10 @@ Settings settingsFrom (const CommandLine& line)
         settings.render.reportFolder = fs::path (line.report);
 
     settings.render.python = QUELLION_PLOT_PYTHON;
-    settings.render.plotScript = executableFolder() / "plot_report.py";
-    std::error_code error;
-    if (! fs::exists (settings.render.plotScript, error))
-        settings.render.plotScript = QUELLION_PLOT_SCRIPT;
-    if (settings.render.reportFolder && ! fs::exists (settings.render.plotScript, error))
-        throw UsageError { "--report", "the plot script " + settings.render.plotScript.string() + " is missing" };
+    settings.render.plotScript = findPlotScript();
+    if (settings.render.reportFolder && settings.render.plotScript.empty())
+        throw UsageError { "--report", "the plot script plot_report.py is missing (looked beside " + executableFolder().string()
+                                           + " and in ../share/quellion from there)" };
 
     return settings;
 }
