@@ -60,7 +60,15 @@ add_custom_command(OUTPUT "${packaging_build}/changelog.gz"
     DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
     VERBATIM)
 
-set(generated_files ${icon_files} "${packaging_build}/changelog.gz")
+# The application's own man page is written by hand: it takes no options to document.
+add_custom_command(OUTPUT "${packaging_build}/man/quellion.1.gz"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${packaging_build}/man"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${packaging_source}/quellion.1" "${packaging_build}/man/quellion.1"
+    COMMAND "${QUELLION_GZIP}" -9 -n -f "${packaging_build}/man/quellion.1"
+    DEPENDS "${packaging_source}/quellion.1"
+    VERBATIM)
+
+set(generated_files ${icon_files} "${packaging_build}/changelog.gz" "${packaging_build}/man/quellion.1.gz")
 if(QUELLION_HELP2MAN)
     list(APPEND generated_files "${man_page}.gz")
 endif()
@@ -84,6 +92,7 @@ install(DIRECTORY "$<TARGET_FILE_DIR:Quellion>/Presets/VST3/" DESTINATION share/
 
 install(PROGRAMS "$<TARGET_FILE:Quellion_Standalone>" DESTINATION bin RENAME quellion)
 install(FILES "${packaging_source}/quellion.desktop" DESTINATION share/applications)
+install(FILES "${packaging_build}/man/quellion.1.gz" DESTINATION share/man/man1)
 install(DIRECTORY "${icon_root}" DESTINATION share/icons)
 
 install(PROGRAMS "$<TARGET_FILE:quellion-render>" DESTINATION bin)

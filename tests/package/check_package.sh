@@ -58,7 +58,8 @@ check_tree() {
         file "$icon" | grep -q "PNG image data, $size x $size," || fail "$icon is not a $size x $size PNG"
     done
     [ -f "$share/quellion/plot_report.py" ] || fail "the renderer's plot script is missing"
-    zcat "$share/man/man1/quellion-render.1.gz" | grep -q '^\.SH OPTIONS' || fail "the man page has no OPTIONS section"
+    zcat "$share/man/man1/quellion-render.1.gz" | grep -q '^\.SH OPTIONS' || fail "the renderer's man page has no OPTIONS section"
+    zcat "$share/man/man1/quellion.1.gz" | grep -q '^\.SH NAME' || fail "the application's man page is missing"
     local doc
     for doc in copyright changelog.gz Montserrat-OFL.txt LeagueSpartan-copyright.txt; do
         [ -s "$share/doc/quellion/$doc" ] || fail "$share/doc/quellion/$doc is missing"
