@@ -53,11 +53,14 @@ add_custom_command(OUTPUT ${icon_files}
     COMMENT "Drawing the application icon"
     VERBATIM)
 
-# The changelog as Debian keeps it: compressed, reproducibly.
+# The changelog as a native Debian package keeps it: CHANGELOG.md in Debian's changelog format,
+# compressed reproducibly.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
 add_custom_command(OUTPUT "${packaging_build}/changelog.gz"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${packaging_build}/changelog"
+    COMMAND Python3::Interpreter "${packaging_source}/debian_changelog.py" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+            "${packaging_build}/changelog" quellion "${QUELLION_PACKAGE_MAINTAINER}" "${PROJECT_VERSION}"
     COMMAND "${QUELLION_GZIP}" -9 -n -f "${packaging_build}/changelog"
-    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${packaging_source}/debian_changelog.py"
     VERBATIM)
 
 # The application's own man page is written by hand: it takes no options to document.
@@ -97,7 +100,7 @@ install(DIRECTORY "${icon_root}" DESTINATION share/icons)
 
 install(PROGRAMS "$<TARGET_FILE:quellion-render>" DESTINATION bin)
 # The renderer looks for its plot script in ../share/quellion from its own folder.
-install(FILES "${PROJECT_SOURCE_DIR}/tools/render/plot_report.py" DESTINATION share/quellion)
+install(PROGRAMS "${PROJECT_SOURCE_DIR}/tools/render/plot_report.py" DESTINATION share/quellion)
 if(QUELLION_HELP2MAN)
     install(FILES "${man_page}.gz" DESTINATION share/man/man1)
 endif()
@@ -143,9 +146,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUELLION_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestrune.com")
 # The libraries every binary links, found by dpkg-shlibdeps; the plots of the renderer's reports
-# need Python with matplotlib, numpy and scipy, which only --report uses.
+# need Python with matplotlib, numpy and scipy, which only --report uses: Python itself is a
+# dependency (the package holds a Python script), its plotting packages are recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-matplotlib, python3-numpy, python3-scipy")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-matplotlib, python3-numpy, python3-scipy")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
 Quellion listens to stereo material through six analysis bands and drives
 five dynamic peak filters per channel: it cuts where low-mid and mid energy
