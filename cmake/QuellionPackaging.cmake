@@ -151,8 +151,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestrune.com")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-matplotlib, python3-numpy, python3-scipy")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Quellion listens to stereo material through six analysis bands and drives
+# CPack puts the summary on the Description line itself; this is the long part.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quellion listens to stereo material through six analysis bands and drives
 five dynamic peak filters per channel: it cuts where low-mid and mid energy
 piles up and lifts presence where the upper bands lack level or carry
 transients. One Focus dial scales the processing; Soft, Balanced and Strong
