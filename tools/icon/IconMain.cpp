@@ -33,14 +33,14 @@ juce::Image drawIcon (const juce::Image& knob, int size)
 
     const auto bounds = juce::Rectangle<float> (0.0f, 0.0f, (float) size, (float) size);
     const auto corner = (float) size * 0.18f;
-    g.setColour (panel::panelDark);
+    g.setColour (editor::panelDark);
     g.fillRoundedRectangle (bounds, corner);
 
     // The guide's arc in its three colours, as the ring shows a recommended range.
     const auto centre = bounds.getCentre();
     const auto ringRadius = (float) size * 0.40f;
     const auto stroke = juce::jmax (1.0f, (float) size * 0.06f);
-    const juce::Colour colours[] = { panel::colourYellow, panel::colourGreen, panel::colourRed };
+    const juce::Colour colours[] = { editor::colourYellow, editor::colourGreen, editor::colourRed };
     const float splits[] = { 0.0f, panel::guideLegendLow, panel::guideLegendHigh, 1.0f };
     for (int i = 0; i < 3; ++i)
     {
