@@ -149,7 +149,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestrune.com")
 # need Python with matplotlib, numpy and scipy, which only --report uses: Python itself is a
 # dependency (the package holds a Python script), its plotting packages are recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
+# The framework opens the X11 libraries at run time (dlopen), where dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, libxrender1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-matplotlib, python3-numpy, python3-scipy")
 # CPack puts the summary on the Description line itself; this is the long part.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quellion listens to stereo material through six analysis bands and drives

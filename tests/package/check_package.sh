@@ -38,7 +38,7 @@ check_tree() {
     local bin=$1/bin share=$1/share lib=$1/lib
     step "checking the installed files below $1"
     local so
-    for so in "$lib/vst3/Quellion.vst3/Contents/$(uname -m)-linux/Quellion.so" "$lib/lv2/Quellion.lv2/Quellion.so"; do
+    for so in "$lib/vst3/Quellion.vst3/Contents/$(uname -m)-linux/Quellion.so" "$lib/lv2/Quellion.lv2/libQuellion.so"; do
         [ -f "$so" ] || fail "$so is missing"
         file -L "$so" | grep -q "shared object.*, stripped" || fail "$so is not a stripped shared object: $(file -L "$so")"
     done
@@ -117,13 +117,15 @@ case "$mode" in
         step "installing $archive into $root"
         # The scratch database knows no other package: the libraries the package depends on are
         # the host's.
-        "${dpkg_root[@]}" --force-depends -i "$archive" >/dev/null
+        "${dpkg_root[@]}" --force-depends -i "$archive" >"$scratch/dpkg.log" 2>&1 \
+            || { cat "$scratch/dpkg.log"; fail "dpkg could not install the package into $root"; }
         "${dpkg_root[@]}" -L quellion >"$scratch/files"
         check_tree "$root/usr"
         use_installed "$root/usr/lib/vst3/Quellion.vst3" "$root/usr/lib/lv2/Quellion.lv2" "$root/usr/bin/quellion-render"
 
         step "removing the package"
-        "${dpkg_root[@]}" --force-depends --purge quellion >/dev/null
+        "${dpkg_root[@]}" --force-depends --purge quellion >"$scratch/dpkg.log" 2>&1 \
+            || { cat "$scratch/dpkg.log"; fail "dpkg could not remove the package from $root"; }
         check_removed "$scratch/files" "$root"
         left=$(find "$root" -mindepth 1 -not -path "$root/var" -not -path "$root/var/lib" -not -path "$root/var/lib/dpkg*")
         [ -z "$left" ] || fail "left in the scratch root: $left"
@@ -157,7 +159,7 @@ case "$mode" in
         mkdir -p "$home/.vst3/presets/Kestrune/Quellion" "$home/.local/bin" "$home/.lv2/Other.lv2"
         echo mine >"$home/.vst3/presets/Kestrune/Quellion/My Own.vstpreset"
         echo mine >"$home/.local/bin/another-tool"
-        echo mine >"$home/.lv2/Other.lv2/manifest.ttl"
+        echo "# mine" >"$home/.lv2/Other.lv2/manifest.ttl"
         (cd "$home" && find . | sort) >"$scratch/before"
 
         step "unpacking $archive"
