@@ -141,7 +141,8 @@ case "$mode" in
         done
 
         step "installing $archive with dpkg -i"
-        cleanup_steps+=("dpkg-query -W quellion >/dev/null 2>&1 && dpkg --purge quellion >/dev/null")
+        # Removed even when a check fails.
+        cleanup_steps+=("if dpkg-query -W quellion >/dev/null 2>&1; then dpkg --purge quellion >/dev/null; fi")
         dpkg -i "$archive" >/dev/null
         dpkg -L quellion >"$scratch/files"
         check_tree /usr
