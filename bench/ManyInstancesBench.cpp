@@ -317,6 +317,8 @@ void instanceMemory (benchmark::State& state)
         // five seconds: what stays is each editor's own.
         if (d != nullptr && editorsToo)
         {
+            for (auto& editor : editors)
+                EditorTestAccess::tick (*editor);
             pumpMessages (11000);
             *d = footprint();
         }
