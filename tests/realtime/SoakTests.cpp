@@ -4,8 +4,9 @@
 // and input that mixes real recordings and the demo material with hostile stretches (silence, DC,
 // full-scale square waves, denormals, NaN and infinity bursts, peaks at +20 dBFS).
 //
-// Every block must come out finite and under the engine's design bound; every readout must stay
-// in its range; the audio thread must never allocate, free, lock or run with denormals enabled.
+// Every processed block must come out finite and under the engine's design bound, every bypassed
+// one exactly as it went in; every readout must stay in its range; the audio thread must never
+// allocate, free, lock or run with denormals enabled.
 // The session is drawn from a seeded generator of our own, so it is the same on every standard
 // library, and any failure names the block it happened in.
 
