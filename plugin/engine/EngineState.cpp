@@ -101,7 +101,11 @@ void EngineState::clearFilterState() noexcept
     std::fill (std::begin (analysis.v2), std::end (analysis.v2), 0.0f);
     std::fill (std::begin (analysis.fast), std::end (analysis.fast), 0.0f);
     std::fill (std::begin (analysis.slow), std::end (analysis.slow), 0.0f);
+    clearChainState();
+}
 
+void EngineState::clearChainState() noexcept
+{
     for (std::size_t vector = 0; vector < lanes::ChainLanes::vectors; ++vector)
     {
         std::fill (std::begin (chains.v1[vector]), std::end (chains.v1[vector]), 0.0f);

@@ -118,6 +118,9 @@ struct EngineState
     /** Clears the running state of every filter and envelope; coefficients stay. */
     void clearFilterState() noexcept;
 
+    /** Clears the running state of both channels' dynamic filters only. */
+    void clearChainState() noexcept;
+
     /** Clears the state of those of one channel's dynamic filters whose state is not finite. */
     void clearNonFiniteChainState (std::size_t channel) noexcept;
 };

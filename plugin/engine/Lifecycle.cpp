@@ -40,6 +40,14 @@ void QuellionAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
 void QuellionAudioProcessor::releaseResources() {}
 
+void QuellionAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Left alone, the chains would resume with a few milliseconds of the audio from before the
+    // bypass, however long ago that was and however loud.
+    engine->clearChainState();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
 void QuellionAudioProcessor::reset()
 {
     auto& e = *engine;
