@@ -299,10 +299,9 @@ TEST (TruePeak, AgreesWithLibebur128)
 TEST (TruePeak, SkippingBlocksIsExact)
 {
     std::vector<float> decaying (48000 + 64, 0.0f);
-    std::minstd_rand random (3);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    TestRandom random (3);
     for (size_t i = 32; i < decaying.size() - 32; ++i)
-        decaying[i] = noise (random) * std::exp (-(float) i / 4000.0f);
+        decaying[i] = random.bipolar() * std::exp (-(float) i / 4000.0f);
     const std::vector<float> rising (decaying.rbegin(), decaying.rend());
 
     for (const size_t block : { (size_t) 1, (size_t) 7, (size_t) 512, (size_t) 48064 })
@@ -379,7 +378,13 @@ TEST (TraceNumbers, ParsingIsStrict)
     EXPECT_EQ (parseNumber<float> ("+6"), 6.0f);
     EXPECT_EQ (parseNumber<float> ("-24"), -24.0f);
     EXPECT_EQ (parseNumber<int> ("512"), 512);
-    for (const auto* bad : { "", "abc", "12,5", "1.5x", " 1", "nan", "inf", "+-1", "0x10" })
+    EXPECT_EQ (parseNumber<float> (".5"), 0.5f);
+    EXPECT_EQ (parseNumber<float> ("-2.5E3"), -2500.0f);
+    EXPECT_EQ (parseNumber<double> ("1e40"), 1.0e40);
+    EXPECT_EQ (parseNumber<float> ("1e-45"), std::numeric_limits<float>::denorm_min()) << "a subnormal is a number";
+    EXPECT_EQ (parseNumber<float> ("-0"), 0.0f);
+    for (const auto* bad : { "", "abc", "12,5", "1.5x", " 1", "1 ", "nan", "inf", "+-1", "--1", "0x10", "0x1p3", ".", "1e", "1e+",
+                             "1e40", "-1e40", "1e-50" })
         EXPECT_FALSE (parseNumber<float> (bad).has_value()) << "'" << bad << "'";
     EXPECT_FALSE (parseNumber<int> ("2.5").has_value());
 }
