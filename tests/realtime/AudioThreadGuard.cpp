@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <initializer_list>
+#include <malloc.h>
 #include <new>
 #include <pthread.h>
 #include <semaphore.h>
