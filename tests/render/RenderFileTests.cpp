@@ -293,9 +293,12 @@ TEST (TruePeak, AgreesWithLibebur128)
         EXPECT_NEAR (meterTruePeakDb (c.samples, 2, c.rate), libraryTruePeakDb (c.samples, 2, c.rate), 0.2) << c.name;
 }
 
-// Skipping blocks that cannot raise the maximum changes nothing: a decaying signal (most blocks
-// skipped) reads exactly as the same signal reversed (no block skipped until its peak); the
-// interpolator is symmetric, so both hold the same values between samples.
+// Skipping what cannot raise the maximum changes nothing. A decaying signal is mostly skipped:
+// it reads exactly the same in blocks of any size (one block skips no block, only stretches),
+// and as the same signal reversed, where nothing is skipped until its peak. The interpolator is
+// symmetric, but reversed, each of its sums adds the same products in the opposite order, which
+// rounds differently: the two agree to a few float steps, not bit for bit (a skipped peak would
+// cost far more than 1e-5 dB).
 TEST (TruePeak, SkippingBlocksIsExact)
 {
     std::vector<float> decaying (48000 + 64, 0.0f);
@@ -304,8 +307,12 @@ TEST (TruePeak, SkippingBlocksIsExact)
         decaying[i] = random.bipolar() * std::exp (-(float) i / 4000.0f);
     const std::vector<float> rising (decaying.rbegin(), decaying.rend());
 
+    const auto whole = meterTruePeakDb (decaying, 1, 48000, decaying.size());
     for (const size_t block : { (size_t) 1, (size_t) 7, (size_t) 512, (size_t) 48064 })
-        EXPECT_FLOAT_EQ (meterTruePeakDb (decaying, 1, 48000, block), meterTruePeakDb (rising, 1, 48000, block)) << "blocks of " << block;
+    {
+        EXPECT_EQ (meterTruePeakDb (decaying, 1, 48000, block), whole) << "blocks of " << block;
+        EXPECT_NEAR (meterTruePeakDb (rising, 1, 48000, block), whole, 1.0e-5) << "blocks of " << block;
+    }
 
     const TruePeakMeter meter (1, 48000.0);
     EXPECT_GT (meter.overshootBound(), 1.0f);
