@@ -6,6 +6,7 @@
 
 #include "EditorTestAccess.h"
 #include "ProcessorTestSupport.h"
+#include "XDisplay.h"
 #include "editor/EditorGeometry.h"
 
 #include <gtest/gtest.h>
@@ -113,12 +114,6 @@ protected:
 };
 
 //==============================================================================
-/** Installs an X error handler the way a host does (XDisplay.cpp). */
-void installHostXErrorHandler();
-
-/** Moves the display's pointer from a connection of the tests' own (XDisplay.cpp). */
-bool warpPointer (int x, int y);
-
 /** True when an X display is available; the window tests skip themselves without one
     (`./run test` always provides one through Xvfb). */
 inline bool haveDisplay()

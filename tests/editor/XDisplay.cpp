@@ -10,6 +10,8 @@
 // read the resulting motion events into Xlib's queue, where its event loop, which waits on the
 // socket, would not see them.
 
+#include "XDisplay.h"
+
 #include <X11/Xlib.h>
 
 namespace quellion::test

@@ -17,8 +17,9 @@ using namespace quellion::presets;
 
 namespace quellion::presets
 {
-// Test names and failures name the preset.
-void PrintTo (const FactoryPreset& preset, std::ostream* os)
+// Test names and failures name the preset. Beside the type, where GoogleTest looks for it, and
+// local to this file.
+static void PrintTo (const FactoryPreset& preset, std::ostream* os)
 {
     *os << preset.name;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <initializer_list>
+#include <malloc.h>
 #include <new>
 #include <pthread.h>
 #include <semaphore.h>
@@ -41,10 +42,20 @@ inline void count (std::atomic<std::int64_t>& counter)
         counter.fetch_add (1, std::memory_order_relaxed);
 }
 
+// The definition an interposed function passes on to, looked up on first use. The cache is a
+// constant-initialised atomic rather than a function-local static: initialising such a static
+// takes a guard, and libc++abi's guard locks a pthread mutex, so the lock hooks would re-enter
+// themselves on their first call and never return.
 template <typename Function>
-Function nextSymbol (const char* name)
+Function nextSymbol (std::atomic<Function>& cache, const char* name)
 {
-    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+    auto next = cache.load (std::memory_order_acquire);
+    if (next == nullptr)
+    {
+        next = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+        cache.store (next, std::memory_order_release);
+    }
+    return next;
 }
 
 void* allocate (std::size_t size)
@@ -207,10 +218,10 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size) noex
 
 #define QUELLION_INTERPOSE_LOCK(name, Signature, ...)             \
     {                                                             \
-        static auto* next = nextSymbol<Signature> (#name);        \
+        static std::atomic<Signature> next { nullptr };           \
         lockHookReached.store (true, std::memory_order_relaxed);  \
         count (lockCalls);                                        \
-        return next (__VA_ARGS__);                                \
+        return nextSymbol (next, #name) (__VA_ARGS__);            \
     }
 
 int pthread_mutex_lock (pthread_mutex_t* m) noexcept QUELLION_INTERPOSE_LOCK (pthread_mutex_lock, int (*) (pthread_mutex_t*), m)
@@ -234,9 +245,9 @@ int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
 #define QUELLION_INTERPOSE_MATH(name, Type)                       \
     Type name (Type x) noexcept                                   \
     {                                                             \
-        static auto* next = nextSymbol<Type (*) (Type)> (#name);  \
+        static std::atomic<Type (*) (Type)> next { nullptr };     \
         noteMathCall();                                           \
-        return next (x);                                          \
+        return nextSymbol (next, #name) (x);                      \
     }
 
 QUELLION_INTERPOSE_MATH (tanhf, float)

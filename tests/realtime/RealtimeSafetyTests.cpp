@@ -112,7 +112,7 @@ void fillBlock (juce::AudioBuffer<float>& buffer, int samples, int b, juce::Rand
         for (int i = 0; i < samples; ++i)
         {
             const auto t = (float) (b * 512 + i) / 48000.0f;
-            buffer.setSample (c, i, 0.4f * std::sin (6.2831853f * (110.0f + 40.0f * c) * t) + 0.2f * (random.nextFloat() - 0.5f));
+            buffer.setSample (c, i, 0.4f * std::sin (6.2831853f * (110.0f + 40.0f * (float) c) * t) + 0.2f * (random.nextFloat() - 0.5f));
         }
 
     if (b % 97 == 50)

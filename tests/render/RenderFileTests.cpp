@@ -293,20 +293,26 @@ TEST (TruePeak, AgreesWithLibebur128)
         EXPECT_NEAR (meterTruePeakDb (c.samples, 2, c.rate), libraryTruePeakDb (c.samples, 2, c.rate), 0.2) << c.name;
 }
 
-// Skipping blocks that cannot raise the maximum changes nothing: a decaying signal (most blocks
-// skipped) reads exactly as the same signal reversed (no block skipped until its peak); the
-// interpolator is symmetric, so both hold the same values between samples.
+// Skipping what cannot raise the maximum changes nothing. A decaying signal is mostly skipped:
+// it reads exactly the same in blocks of any size (one block skips no block, only stretches),
+// and as the same signal reversed, where nothing is skipped until its peak. The interpolator is
+// symmetric, but reversed, each of its sums adds the same products in the opposite order, which
+// rounds differently: the two agree to a few float steps, not bit for bit (a skipped peak would
+// cost far more than 1e-5 dB).
 TEST (TruePeak, SkippingBlocksIsExact)
 {
     std::vector<float> decaying (48000 + 64, 0.0f);
-    std::minstd_rand random (3);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    TestRandom random (3);
     for (size_t i = 32; i < decaying.size() - 32; ++i)
-        decaying[i] = noise (random) * std::exp (-(float) i / 4000.0f);
+        decaying[i] = random.bipolar() * std::exp (-(float) i / 4000.0f);
     const std::vector<float> rising (decaying.rbegin(), decaying.rend());
 
+    const auto whole = meterTruePeakDb (decaying, 1, 48000, decaying.size());
     for (const size_t block : { (size_t) 1, (size_t) 7, (size_t) 512, (size_t) 48064 })
-        EXPECT_FLOAT_EQ (meterTruePeakDb (decaying, 1, 48000, block), meterTruePeakDb (rising, 1, 48000, block)) << "blocks of " << block;
+    {
+        EXPECT_EQ (meterTruePeakDb (decaying, 1, 48000, block), whole) << "blocks of " << block;
+        EXPECT_NEAR (meterTruePeakDb (rising, 1, 48000, block), whole, 1.0e-5) << "blocks of " << block;
+    }
 
     const TruePeakMeter meter (1, 48000.0);
     EXPECT_GT (meter.overshootBound(), 1.0f);
@@ -379,7 +385,13 @@ TEST (TraceNumbers, ParsingIsStrict)
     EXPECT_EQ (parseNumber<float> ("+6"), 6.0f);
     EXPECT_EQ (parseNumber<float> ("-24"), -24.0f);
     EXPECT_EQ (parseNumber<int> ("512"), 512);
-    for (const auto* bad : { "", "abc", "12,5", "1.5x", " 1", "nan", "inf", "+-1", "0x10" })
+    EXPECT_EQ (parseNumber<float> (".5"), 0.5f);
+    EXPECT_EQ (parseNumber<float> ("-2.5E3"), -2500.0f);
+    EXPECT_EQ (parseNumber<double> ("1e40"), 1.0e40);
+    EXPECT_EQ (parseNumber<float> ("1e-45"), std::numeric_limits<float>::denorm_min()) << "a subnormal is a number";
+    EXPECT_EQ (parseNumber<float> ("-0"), 0.0f);
+    for (const auto* bad : { "", "abc", "12,5", "1.5x", " 1", "1 ", "nan", "inf", "+-1", "--1", "0x10", "0x1p3", ".", "1e", "1e+",
+                             "1e40", "-1e40", "1e-50" })
         EXPECT_FALSE (parseNumber<float> (bad).has_value()) << "'" << bad << "'";
     EXPECT_FALSE (parseNumber<int> ("2.5").has_value());
 }

@@ -7,6 +7,7 @@
 #include "NumberText.h"
 #include "PluginProcessor.h"
 #include "ProcessorTestSupport.h"
+#include "TestRandom.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -156,8 +156,7 @@ inline std::vector<float> makeMaterial (int channels, int sampleRate, double sec
 {
     const auto frames = (size_t) (seconds * sampleRate);
     std::vector<float> samples (frames * (size_t) channels);
-    std::minstd_rand random (seed);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    TestRandom random (seed);
     for (size_t i = 0; i < frames; ++i)
     {
         const auto t = (double) i / sampleRate;
@@ -166,7 +165,7 @@ inline std::vector<float> makeMaterial (int channels, int sampleRate, double sec
         for (int c = 0; c < channels; ++c)
         {
             const auto tones = 0.15 * std::sin (2.0 * M_PI * (220.0 + 3.0 * c) * t) + 0.08 * std::sin (2.0 * M_PI * 2900.0 * t + c);
-            samples[i * (size_t) channels + (size_t) c] = (float) (thump + tones + 0.05 * noise (random));
+            samples[i * (size_t) channels + (size_t) c] = (float) (thump + tones + 0.05 * random.bipolar());
         }
     }
     return samples;

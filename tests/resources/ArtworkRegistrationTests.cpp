@@ -151,10 +151,10 @@ TEST (DialRegistration, RingIsCentredOnTheDialCentre)
     ASSERT_GE (top.first, 0);
     ASSERT_GE (bottom.first, 0);
     // Pixel i covers i..i+1: the band [a, b] is mirrored by [c, d] about x when a + d + 1 = 2x.
-    EXPECT_NEAR ((left.first + right.second + 1) * 0.5f, ringCentrePx.x, 0.5f);
-    EXPECT_NEAR ((left.second + right.first + 1) * 0.5f, ringCentrePx.x, 0.5f);
-    EXPECT_NEAR ((top.first + bottom.second + 1) * 0.5f, ringCentrePx.y, 0.5f);
-    EXPECT_NEAR ((top.second + bottom.first + 1) * 0.5f, ringCentrePx.y, 0.5f);
+    EXPECT_NEAR ((float) (left.first + right.second + 1) * 0.5f, ringCentrePx.x, 0.5f);
+    EXPECT_NEAR ((float) (left.second + right.first + 1) * 0.5f, ringCentrePx.x, 0.5f);
+    EXPECT_NEAR ((float) (top.first + bottom.second + 1) * 0.5f, ringCentrePx.y, 0.5f);
+    EXPECT_NEAR ((float) (top.second + bottom.first + 1) * 0.5f, ringCentrePx.y, 0.5f);
 }
 
 TEST (DialRegistration, RingPointerSitsAtTwelveOnTheVerticalThroughTheCentre)

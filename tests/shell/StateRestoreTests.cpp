@@ -3,13 +3,13 @@
 
 #include "PluginProcessor.h"
 #include "ProcessorTestSupport.h"
+#include "TestRandom.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 namespace
@@ -286,8 +286,8 @@ TEST (StateRestore, PartialState)
 
 TEST (StateRestore, FuzzedStatesNeverBreakTheParameters)
 {
-    std::mt19937 rng (20261212);
-    std::uniform_int_distribution<int> byte (0, 255);
+    quellion::test::TestRandom rng (20261212);
+    const auto byte = [&rng] { return (char) rng.between (0, 255); };
 
     QuellionAudioProcessor donor;
     setRaw (donor, "focus", 55.5f);
@@ -295,8 +295,8 @@ TEST (StateRestore, FuzzedStatesNeverBreakTheParameters)
     const auto valid = saveState (donor);
 
     const char* const nastyValues[] = { "nan", "inf", "-inf", "1e40", "-1e40", "", "x", "0x10", "1e-45", "3.4e38", "  7  ", "1,5" };
-    std::uniform_int_distribution<size_t> pickValue (0, std::size (nastyValues) - 1);
-    std::uniform_int_distribution<size_t> pickId (0, std::size (allIds) - 1);
+    const auto pickValue = [&rng, &nastyValues] { return nastyValues[rng.between<size_t> (0, std::size (nastyValues) - 1)]; };
+    const auto pickId = [&rng] { return allIds[rng.between<size_t> (0, std::size (allIds) - 1)]; };
 
     QuellionAudioProcessor processor;
 
@@ -308,28 +308,28 @@ TEST (StateRestore, FuzzedStatesNeverBreakTheParameters)
         {
             case 0: // random bytes of random length
             {
-                const auto length = (size_t) std::uniform_int_distribution<int> (0, 300) (rng);
+                const auto length = rng.between<size_t> (0, 300);
                 block.setSize (length);
                 for (size_t i = 0; i < length; ++i)
-                    block[i] = (char) byte (rng);
+                    block[i] = byte();
                 break;
             }
             case 1: // a valid state with a few bytes flipped
             {
                 block = valid;
-                const auto flips = std::uniform_int_distribution<int> (1, 6) (rng);
+                const auto flips = rng.between (1, 6);
                 for (int f = 0; f < flips; ++f)
-                    block[std::uniform_int_distribution<size_t> (0, block.getSize() - 1) (rng)] = (char) byte (rng);
+                    block[rng.between<size_t> (0, block.getSize() - 1)] = byte();
                 break;
             }
             case 2: // a valid state cut short
-                block = juce::MemoryBlock (valid.getData(), std::uniform_int_distribution<size_t> (0, valid.getSize()) (rng));
+                block = juce::MemoryBlock (valid.getData(), rng.between<size_t> (0, valid.getSize()));
                 break;
             default: // well-formed XML carrying hostile values
             {
                 juce::String xml ("<PARAMETERS>");
                 for (int k = 0; k < 4; ++k)
-                    xml << paramXml (allIds[pickId (rng)], nastyValues[pickValue (rng)]);
+                    xml << paramXml (pickId(), pickValue());
                 xml << "</PARAMETERS>";
                 block = wrapXml (xml);
                 break;

@@ -5,10 +5,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace quellion::render
 {
@@ -38,6 +42,62 @@ inline std::string fixedText (double value, int decimals)
     return { text, result.ptr };
 }
 
+namespace detail
+{
+/** Digits with at most one point and at least one digit, then an optional exponent: nothing a
+    reader might take differently (no spaces, hex, "inf" or "nan"). */
+inline bool isPlainDecimal (std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    const auto isDigit = [&text] (size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    size_t digits = 0;
+    for (; isDigit (i); ++i)
+        ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; isDigit (i); ++i)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (! isDigit (i))
+            return false;
+        while (isDigit (i))
+            ++i;
+    }
+    return i == text.size();
+}
+
+/** Plain decimal text (see above) as the nearest float or double. Standard libraries differ in
+    floating-point from_chars (libc++ before 17, as on Apple's toolchain, has none), so this reads
+    through a stream in the classic locale, which every library implements with the C library's
+    correctly rounded conversion. */
+template <typename Float>
+std::optional<Float> parseDecimal (std::string_view text)
+{
+    if (! isPlainDecimal (text))
+        return std::nullopt;
+    std::istringstream stream { std::string (text) };
+    stream.imbue (std::locale::classic());
+    Float value {};
+    stream >> value;
+    // Too large fails in every library. Below the normal range libc++ fails and libstdc++ does
+    // not: a subnormal result counts, one that rounds away to zero does not (as from_chars has it).
+    const auto tiny = std::isfinite (value) && std::abs (value) <= std::numeric_limits<Float>::min();
+    if ((stream.fail() && ! tiny) || ! stream.eof() || ! std::isfinite (value))
+        return std::nullopt;
+    const auto mantissa = text.substr (0, text.find_first_of ("eE"));
+    if (value == 0 && mantissa.find_first_of ("123456789") != std::string_view::npos)
+        return std::nullopt;
+    return value;
+}
+} // namespace detail
+
 /** The whole of text as a finite number, or nothing. A leading '+' is allowed ("+6"). */
 template <typename Number>
 std::optional<Number> parseNumber (std::string_view text)
@@ -45,14 +105,18 @@ std::optional<Number> parseNumber (std::string_view text)
     if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
         text.remove_prefix (1);
 
-    Number value {};
-    const auto* end = text.data() + text.size();
-    const auto result = std::from_chars (text.data(), end, value);
-    if (result.ec != std::errc() || result.ptr != end || text.empty())
-        return std::nullopt;
     if constexpr (std::is_floating_point_v<Number>)
-        if (! std::isfinite (value))
+    {
+        return detail::parseDecimal<Number> (text);
+    }
+    else
+    {
+        Number value {};
+        const auto* end = text.data() + text.size();
+        const auto result = std::from_chars (text.data(), end, value);
+        if (result.ec != std::errc() || result.ptr != end || text.empty())
             return std::nullopt;
-    return value;
+        return value;
+    }
 }
 } // namespace quellion::render

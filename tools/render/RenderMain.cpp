@@ -41,9 +41,13 @@ enum ExitCode
 
 volatile std::sig_atomic_t receivedSignal = 0;
 
-extern "C" void onSignal (int signal)
+// A handler with C linkage, as sigaction expects, and local to this file.
+extern "C"
+{
+static void onSignal (int signal)
 {
     receivedSignal = signal;
+}
 }
 
 void installSignalHandlers()
