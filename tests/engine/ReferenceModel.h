@@ -23,7 +23,16 @@ struct Readouts
     int serial = 0;
 };
 
-/** The framework's biquad step, written out: transposed direct form II with the snap to zero. */
+/** Whether the framework's filter step snaps tiny outputs to zero on this processor: on Intel
+    only (JUCE_SNAP_TO_ZERO); elsewhere, arm64 included, the output is kept as it is. */
+#if JUCE_INTEL
+constexpr bool snapsTinyOutputs = true;
+#else
+constexpr bool snapsTinyOutputs = false;
+#endif
+
+/** The framework's biquad step, written out: transposed direct form II, with the snap to zero
+    where the framework has it. */
 struct Biquad
 {
     float c[5] {};
@@ -34,7 +43,7 @@ struct Biquad
     float step (float in)
     {
         float out = c[0] * in + v1;
-        if (! (out < -1.0e-8f || out > 1.0e-8f))
+        if (snapsTinyOutputs && ! (out < -1.0e-8f || out > 1.0e-8f))
             out = 0;
         v1 = c[1] * in - c[3] * out + v2;
         v2 = c[2] * in - c[4] * out;
