@@ -214,10 +214,16 @@ void expectSameLanes (const std::vector<AnalysisLanes>& actual, const std::vecto
     ASSERT_EQ (actual.size(), expected.size());
     for (size_t block = 0; block < actual.size(); ++block)
     {
-        for (int band = 0; band < AnalysisLanes::width; ++band)
+        const auto& a = actual[block];
+        const auto& e = expected[block];
+
+        // The two unused lanes stay at zero (of either sign: 0 * -x is -0).
+        for (int lane = 6; lane < AnalysisLanes::width; ++lane)
+            for (const auto* array : { a.v1, a.v2, a.fast, a.slow, a.level, a.transient })
+                ASSERT_EQ (array[lane], 0.0f) << "unused lane " << lane << ", block " << block;
+
+        for (int band = 0; band < 6; ++band)
         {
-            const auto& a = actual[block];
-            const auto& e = expected[block];
             if (withFilterState)
             {
                 ASSERT_EQ (bits (a.v1[band]), bits (e.v1[band])) << "v1, block " << block << ", band " << band;
