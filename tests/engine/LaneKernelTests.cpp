@@ -362,6 +362,6 @@ TEST (LaneKernels, FourLanesWithoutSnapGiveTheSameBitsOnEveryArchitecture)
 {
     double energy = 0;
     const auto runs = runInBlocks (&quellion::lanes::runAnalysisKernel<Float4, false>, libmFreeInput (11), energy);
-    EXPECT_EQ (digest (runs, energy), 0x0ull);
+    EXPECT_EQ (digest (runs, energy), 0x4d7344b974fea48dull);
 }
 } // namespace

@@ -126,6 +126,10 @@ public:
 
     void block (float* const* ch, int channels, int n, const Params& p)
     {
+        // In the processor's floating-point mode: denormals flushed. Where nothing snaps tiny
+        // filter outputs (arm64), decaying states reach the subnormal range, and flushing decides
+        // their bits.
+        const juce::ScopedNoDenormals noDenormals;
         if (n == 0 || channels == 0) return;
         const int used = std::min (channels, 2);
         inRamp.aim (toGain (p.inputGain));
