@@ -1,6 +1,6 @@
 // The vector kernels against scalar code, lane by lane and bit for bit: against the framework's
 // own filter step (juce::IIRFilter), and against a written-out step that rounds every product
-// and every sum on its own, so a build that fuses multiply-adds in the kernels fails here. The
+// and every sum on its own (BuildChecks.NoFusedMultiplyAddInEngine guards the object code). The
 // inputs and coefficients are made without libm, whose last bits differ between processors, so
 // the kernels' results can be pinned to the same bits on every architecture.
 
@@ -292,8 +292,7 @@ TEST (LaneKernels, AnalysisMatchesTheFrameworkFilterStep)
 }
 
 // The same against the written-out step, whose every product is rounded before it is added: the
-// filter state matches too, and these inputs are ones where a fused multiply-add would round
-// differently (checked here), so a kernel built with contraction fails.
+// filter state matches too, on inputs where a fused first step would round differently.
 TEST (LaneKernels, AnalysisRoundsEveryOperationOnItsOwn)
 {
     const auto input = libmFreeInput (5);
