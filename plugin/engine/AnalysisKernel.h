@@ -61,7 +61,7 @@ inline void runAnalysisKernel (AnalysisLanes& lanes, const float* input, const f
 
             const auto s = k.slow.envelope;
             k.level += s;
-            k.transient += stdMin (one, stdMax (zero, k.fast.envelope - s) / (s + tiny));
+            k.transient += stdMin (one, divide (stdMax (zero, k.fast.envelope - s), s + tiny));
         }
     }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 namespace quellion::lanes
 {
@@ -65,6 +66,20 @@ F keepWhere (const Mask& mask, const F& x) noexcept
    #else
     return xsimd::select (mask, x, F (0.0f));
    #endif
+}
+
+/** a / b lane by lane, rounded once as the scalar division is. xsimd 8's float division on NEON
+    multiplies by a refined reciprocal estimate instead, which can be a unit in the last place off;
+    arm64's own vector division is exact. */
+template <class F>
+F divide (const F& a, const F& b) noexcept
+{
+   #if XSIMD_WITH_NEON64
+    if constexpr (std::is_same_v<typename F::arch_type, xsimd::neon64>)
+        return vdivq_f32 (a, b);
+    else
+   #endif
+        return a / b;
 }
 
 /** Non-finite lanes become 0, finite ones pass untouched (a NaN fails every comparison). */

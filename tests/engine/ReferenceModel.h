@@ -23,7 +23,16 @@ struct Readouts
     int serial = 0;
 };
 
-/** The framework's biquad step, written out: transposed direct form II with the snap to zero. */
+/** Whether the framework's filter step snaps tiny outputs to zero on this processor: on Intel
+    only (JUCE_SNAP_TO_ZERO); elsewhere, arm64 included, the output is kept as it is. */
+#if JUCE_INTEL
+constexpr bool snapsTinyOutputs = true;
+#else
+constexpr bool snapsTinyOutputs = false;
+#endif
+
+/** The framework's biquad step, written out: transposed direct form II, with the snap to zero
+    where the framework has it. */
 struct Biquad
 {
     float c[5] {};
@@ -34,7 +43,7 @@ struct Biquad
     float step (float in)
     {
         float out = c[0] * in + v1;
-        if (! (out < -1.0e-8f || out > 1.0e-8f))
+        if (snapsTinyOutputs && ! (out < -1.0e-8f || out > 1.0e-8f))
             out = 0;
         v1 = c[1] * in - c[3] * out + v2;
         v2 = c[2] * in - c[4] * out;
@@ -117,6 +126,10 @@ public:
 
     void block (float* const* ch, int channels, int n, const Params& p)
     {
+        // In the processor's floating-point mode: denormals flushed. Where nothing snaps tiny
+        // filter outputs (arm64), decaying states reach the subnormal range, and flushing decides
+        // their bits.
+        const juce::ScopedNoDenormals noDenormals;
         if (n == 0 || channels == 0) return;
         const int used = std::min (channels, 2);
         inRamp.aim (toGain (p.inputGain));

@@ -1,4 +1,5 @@
 #include "AudioThreadGuard.h"
+#include "FloatingPointMode.h"
 
 #include <atomic>
 #include <cstddef>
@@ -9,10 +10,6 @@
 #include <new>
 #include <pthread.h>
 #include <semaphore.h>
-
-#if defined(__x86_64__) || defined(__i386__)
- #include <xmmintrin.h>
-#endif
 
 // glibc's own allocator entry points. Resolving malloc through dlsym would recurse, because
 // dlsym itself allocates; these are exported for exactly this kind of wrapper.
@@ -80,22 +77,18 @@ void release (void* p)
     __libc_free (p);
 }
 
-// MXCSR bits: flush-to-zero (bit 15) and denormals-are-zero (bit 6) are modes; the
-// denormal-operand flag (bit 1) is sticky and set by any SSE operation that reads a subnormal
-// while denormals-are-zero is off.
+// The floating-point mode and the sticky subnormal-operand flag as the call finds them
+// (FloatingPointMode.h: what they mean on each architecture).
 void noteMathCall()
 {
     if (! insideAudioCallback)
         return;
 
     mathCalls.fetch_add (1, std::memory_order_relaxed);
-#if defined(__x86_64__) || defined(__i386__)
-    constexpr unsigned int flushBits = 0x8040u;
-    constexpr unsigned int denormalOperandFlag = 0x0002u;
-    const auto csr = _mm_getcsr();
-    if ((csr & flushBits) != flushBits)
+#if QUELLION_HAS_FP_MODE
+    if (! quellion::test::fpmode::flushing())
         mathCallsWithoutFlushToZero.fetch_add (1, std::memory_order_relaxed);
-    if ((csr & denormalOperandFlag) != 0)
+    if (quellion::test::fpmode::subnormalOperandFlagged())
         mathCallsAfterDenormalOperand.fetch_add (1, std::memory_order_relaxed);
 #endif
 }

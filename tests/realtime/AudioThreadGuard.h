@@ -20,7 +20,7 @@ struct Counts
     std::int64_t lockCalls = 0;      // pthread mutex, rwlock and spin lock acquisitions, sem_wait
     std::int64_t mathCalls = 0;      // interposed libm calls seen (for the denormal check)
     std::int64_t mathCallsWithoutFlushToZero = 0;
-    std::int64_t mathCallsAfterDenormalOperand = 0; // the MXCSR denormal-operand flag was set by then
+    std::int64_t mathCallsAfterDenormalOperand = 0; // the subnormal-operand flag was set by then (MXCSR DE, FPSR IDC)
 
     std::int64_t heapOperations() const { return newCalls + deleteCalls + mallocCalls + freeCalls; }
 };

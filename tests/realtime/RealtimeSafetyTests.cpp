@@ -4,6 +4,7 @@
 // violation, then run processBlock through a long, busy session and require zero.
 
 #include "AudioThreadGuard.h"
+#include "FloatingPointMode.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
- #include <xmmintrin.h>
- #define QUELLION_HAS_MXCSR 1
-#else
- #define QUELLION_HAS_MXCSR 0
-#endif
 
 namespace
 {
@@ -238,32 +232,17 @@ TEST (AudioCallback, ParameterChangesFromAnotherThreadDuringProcessing)
 }
 
 //==============================================================================
-#if QUELLION_HAS_MXCSR
-constexpr unsigned int flushToZeroBits = 0x8040u; // FTZ | DAZ
-
-constexpr unsigned int exceptionFlagBits = 0x003Fu; // sticky: invalid, denormal, divide, overflow, underflow, precision
-
-struct ScopedMxcsr
-{
-    explicit ScopedMxcsr (unsigned int value) : saved (_mm_getcsr()) { _mm_setcsr (value); }
-    ~ScopedMxcsr() { _mm_setcsr (saved); }
-    unsigned int saved;
-};
-
-/** Forgets what earlier arithmetic (the test's own included) has flagged. */
-void clearExceptionFlags()
-{
-    _mm_setcsr (_mm_getcsr() & ~exceptionFlagBits);
-}
+#if QUELLION_HAS_FP_MODE
+namespace fpmode = quellion::test::fpmode;
 #endif
 
 // The check itself: a math call inside the region is flagged unless denormals are being flushed.
 TEST (Denormals, CheckSeesTheFloatingPointMode)
 {
-#if ! QUELLION_HAS_MXCSR
-    GTEST_SKIP() << "no MXCSR on this architecture";
+#if ! QUELLION_HAS_FP_MODE
+    GTEST_SKIP() << "no known floating-point mode register on this architecture";
 #else
-    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+    const fpmode::ScopedMode callerMode (fpmode::notFlushing());
     volatile float x = 0.25f;
 
     quellion::test::resetCounts();
@@ -280,18 +259,20 @@ TEST (Denormals, CheckSeesTheFloatingPointMode)
         mathSink = std::tanh ((float) x);
     }
     EXPECT_EQ (quellion::test::counts().mathCalls, 1);
-    EXPECT_EQ (quellion::test::counts().mathCallsWithoutFlushToZero, 0);
+    EXPECT_EQ (quellion::test::counts().mathCallsWithoutFlushToZero, 0) << "the framework's ScopedNoDenormals does not set " << fpmode::registers << "'s flush bits";
 #endif
 }
 
-// The check also sees arithmetic on a subnormal operand: the processor's denormal-operand flag,
-// read at the next math call, unless denormals are treated as zero.
+// The check also sees arithmetic on a subnormal operand through the processor's sticky flag,
+// read at the next math call. On x86-64 the flag means the subnormal was used as it is (no
+// denormals-are-zero); on arm64 it means the subnormal was flushed to zero, and without
+// flushing nothing is flagged.
 TEST (Denormals, CheckSeesArithmeticOnASubnormal)
 {
-#if ! QUELLION_HAS_MXCSR
-    GTEST_SKIP() << "no MXCSR on this architecture";
+#if ! QUELLION_HAS_FP_MODE
+    GTEST_SKIP() << "no known floating-point mode register on this architecture";
 #else
-    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+    const fpmode::ScopedMode callerMode (fpmode::notFlushing());
     volatile float tiny = 1.0e-39f, normal = 0.25f;
 
     struct Case
@@ -302,9 +283,12 @@ TEST (Denormals, CheckSeesArithmeticOnASubnormal)
         std::int64_t expected;
     };
 
-    const Case cases[] = { { "subnormal, not flushing", false, &tiny, 1 },
-                           { "subnormal, flushing", true, &tiny, 0 },
-                           { "normal, not flushing", false, &normal, 0 } };
+    constexpr std::int64_t usedAsItIs = fpmode::flagMeansFlushed ? 0 : 1;
+    constexpr std::int64_t flushed = fpmode::flagMeansFlushed ? 1 : 0;
+    const Case cases[] = { { "subnormal, not flushing", false, &tiny, usedAsItIs },
+                           { "subnormal, flushing", true, &tiny, flushed },
+                           { "normal, not flushing", false, &normal, 0 },
+                           { "normal, flushing", true, &normal, 0 } };
 
     for (const auto& c : cases)
     {
@@ -314,28 +298,28 @@ TEST (Denormals, CheckSeesArithmeticOnASubnormal)
             std::optional<juce::ScopedNoDenormals> noDenormals;
             if (c.flushing)
                 noDenormals.emplace();
-            clearExceptionFlags();
+            fpmode::clearFlags();
             mathSink = std::tanh (*c.operand * 3.0f);
         }
-        EXPECT_EQ (quellion::test::counts().mathCallsAfterDenormalOperand, c.expected) << c.name;
+        EXPECT_EQ (quellion::test::counts().mathCallsAfterDenormalOperand, c.expected) << c.name << " (" << fpmode::registers << ")";
     }
 #endif
 }
 
-// The engine's own math calls, made inside processBlock, all see flush-to-zero and
-// denormals-are-zero set, and the caller's floating-point mode is back afterwards.
+// The engine's own math calls, made inside processBlock, all see denormals flushed (FTZ and DAZ
+// on x86-64, FZ on arm64), and the caller's floating-point mode is back afterwards.
 TEST (Denormals, FlushedForTheWholeCallAndRestoredAfter)
 {
-#if ! QUELLION_HAS_MXCSR
-    GTEST_SKIP() << "no MXCSR on this architecture";
+#if ! QUELLION_HAS_FP_MODE
+    GTEST_SKIP() << "no known floating-point mode register on this architecture";
 #else
     auto p = quellion::test::makePrepared (2, 48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     juce::Random random (5);
 
-    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
-    const auto before = _mm_getcsr();
+    const fpmode::ScopedMode callerMode (fpmode::notFlushing());
+    const auto before = fpmode::mode();
 
     quellion::test::resetCounts();
     for (int b = 0; b < 50; ++b)
@@ -343,7 +327,7 @@ TEST (Denormals, FlushedForTheWholeCallAndRestoredAfter)
         fillBlock (buffer, 512, b + 1, random);
         ScopedAudioThreadCheck check;
         p->processBlock (buffer, midi);
-        EXPECT_EQ (_mm_getcsr(), before) << "processBlock left the caller's floating-point mode changed";
+        EXPECT_EQ (fpmode::mode(), before) << "processBlock left the caller's floating-point mode changed";
     }
 
     const auto c = quellion::test::counts();
@@ -353,12 +337,14 @@ TEST (Denormals, FlushedForTheWholeCallAndRestoredAfter)
 }
 
 // Subnormal input, and the decaying tail after a loud burst, never come out as subnormal samples.
-// The output filters snap tiny states to zero themselves, so this holds with or without
-// flush-to-zero; NoSubnormalReachesTheArithmetic below is the test of the floating-point mode.
+// On x86-64 the output filters snap tiny outputs to zero as the framework's filter step does; on
+// arm64 they do not, and the flush-to-zero mode processBlock runs in does it. Either way this
+// holds whatever mode the caller is in; NoSubnormalReachesTheArithmetic below is the test of the
+// floating-point mode.
 TEST (Denormals, SubnormalInputAndDecayingTailsComeOutZeroOrNormal)
 {
-#if QUELLION_HAS_MXCSR
-    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+#if QUELLION_HAS_FP_MODE
+    const fpmode::ScopedMode callerMode (fpmode::notFlushing());
 #endif
     auto p = quellion::test::makePrepared (2, 48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
@@ -403,17 +389,20 @@ TEST (Denormals, SubnormalInputAndDecayingTailsComeOutZeroOrNormal)
     EXPECT_EQ (quellion::test::firstNonFinite (buffer, 512), -1);
 }
 
-// Inside processBlock no arithmetic ever reads a subnormal, whatever the caller's floating-point
-// mode: not on subnormal input, and not while the envelope followers and block-rate smoothing,
-// which have no snap-to-zero of their own, decay through the subnormal range after a burst.
-// Without denormals treated as zero, each such read sets the processor's denormal-operand flag
-// (and costs a slow microcode assist); the math hooks read that flag inside the audio path.
+// Inside processBlock no arithmetic ever reads a subnormal it made itself, whatever the caller's
+// floating-point mode: not while the envelope followers and block-rate smoothing, which have no
+// snap-to-zero of their own, decay through the subnormal range after a burst. On x86-64, with
+// denormals treated as zero, not even subnormal input is read as such: every read of a subnormal
+// would set the denormal-operand flag (and cost a slow microcode assist); the math hooks read that
+// flag inside the audio path. On arm64 the flag instead marks an operand flushed to zero: the
+// host's subnormal samples are flushed as they are read (flagged, and harmless), while the burst
+// and the tail flag nothing, as no subnormal is ever made inside.
 TEST (Denormals, NoSubnormalReachesTheArithmetic)
 {
-#if ! QUELLION_HAS_MXCSR
-    GTEST_SKIP() << "no MXCSR on this architecture";
+#if ! QUELLION_HAS_FP_MODE
+    GTEST_SKIP() << "no known floating-point mode register on this architecture";
 #else
-    const ScopedMxcsr callerMode (_mm_getcsr() & ~flushToZeroBits);
+    const fpmode::ScopedMode callerMode (fpmode::notFlushing());
     auto p = quellion::test::makePrepared (2, 48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -424,14 +413,15 @@ TEST (Denormals, NoSubnormalReachesTheArithmetic)
         const char* name;
         int blocks;
         std::function<float (int)> sample;
+        bool subnormalInput;
     };
 
     // Half a second of subnormal input; a loud burst; then 30 s of silence, long enough for the
     // slowest envelope (0.26 s release) to fall from full scale below the smallest normal float.
     const Phase phases[] = {
-        { "subnormal input", 47, [] (int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e-39f * (float) (1 + (i % 5)); } },
-        { "loud burst", 20, [&] (int) { return 0.9f * (random.nextFloat() * 2.0f - 1.0f); } },
-        { "decaying tail", 2813, [] (int) { return 0.0f; } },
+        { "subnormal input", 47, [] (int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e-39f * (float) (1 + (i % 5)); }, true },
+        { "loud burst", 20, [&] (int) { return 0.9f * (random.nextFloat() * 2.0f - 1.0f); }, false },
+        { "decaying tail", 2813, [] (int) { return 0.0f; }, false },
     };
 
     for (const auto& phase : phases)
@@ -445,13 +435,16 @@ TEST (Denormals, NoSubnormalReachesTheArithmetic)
                     buffer.setSample (c, i, phase.sample (i));
 
             ScopedAudioThreadCheck check;
-            clearExceptionFlags();
+            fpmode::clearFlags();
             p->processBlock (buffer, midi);
         }
 
         const auto c = quellion::test::counts();
         ASSERT_GT (c.mathCalls, 0) << phase.name << ": no math call observed inside processBlock";
-        EXPECT_EQ (c.mathCallsAfterDenormalOperand, 0) << phase.name << ": of " << c.mathCalls << " math calls";
+        if (phase.subnormalInput && fpmode::flagMeansFlushed)
+            EXPECT_GT (c.mathCallsAfterDenormalOperand, 0) << phase.name << ": the input was not flushed as it was read";
+        else
+            EXPECT_EQ (c.mathCallsAfterDenormalOperand, 0) << phase.name << ": of " << c.mathCalls << " math calls";
     }
 #endif
 }
