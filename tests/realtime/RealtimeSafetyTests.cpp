@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -208,10 +209,13 @@ TEST (AudioCallback, ParameterChangesFromAnotherThreadDuringProcessing)
 
     std::atomic<bool> running { true };
     std::thread automation ([&] {
+        // Paced like a host's automation (a sweep of every parameter every 50 us, far faster than
+        // any host sends), not in a tight loop: under emulation a spinning writer starves the
+        // audio thread of the emulator's atomics and the test never ends.
         for (int b = 0; running.load(); ++b)
         {
             writeAllParameters (*p, b);
-            std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
         }
     });
 
