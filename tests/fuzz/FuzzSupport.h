@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+/** The entry point every target defines, called by libFuzzer or by ReplayMain.cpp. */
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace quellion::fuzz
 {
 [[noreturn]] inline void finding (const char* what, double value = 0.0)
