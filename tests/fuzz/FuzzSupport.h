@@ -31,10 +31,11 @@ inline void check (bool holds, const char* what, double value = 0.0)
         finding (what, value);
 }
 
-/** The message manager the parameter state needs, once per process. */
+/** The message manager the parameter state needs, once per process. Never shut down: the
+    framework's shutdown at exit, after other static objects have gone, crashes. */
 inline void startFramework()
 {
-    static const juce::ScopedJuceInitialiser_GUI framework;
+    [[maybe_unused]] static const auto* const framework = new juce::ScopedJuceInitialiser_GUI();
 }
 
 /** Takes numbers off the front of the input; past its end every read gives 0. */
