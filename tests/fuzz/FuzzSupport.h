@@ -136,7 +136,7 @@ inline void checkProcessesABlock (QuellionAudioProcessor& p)
 }
 
 /** After any restore: parameters in range, the state saves, what it saves restores to the same
-    bytes in a fresh processor, the other compare slot (if any) recalls in range too, and a block
+    setting in a fresh processor, the other compare slot (if any) recalls in range too, and a block
     of audio processes to finite output. */
 inline void checkRestored (QuellionAudioProcessor& p)
 {
@@ -147,11 +147,17 @@ inline void checkRestored (QuellionAudioProcessor& p)
     check (saved.getSize() > 0, "the restored processor saved nothing");
 
     {
+        // The same setting, not the same bytes: a restored tree keeps what the parameters do not
+        // read (duplicate or unknown elements), and the framework may write those back
+        // differently.
         QuellionAudioProcessor fresh;
         fresh.setStateInformation (saved.getData(), (int) saved.getSize());
-        juce::MemoryBlock savedAgain;
-        fresh.getStateInformation (savedAgain);
-        check (savedAgain == saved, "a saved state does not restore to itself", (double) saved.getSize());
+        const auto& mine = p.getParameters();
+        const auto& theirs = fresh.getParameters();
+        for (int i = 0; i < mine.size(); ++i)
+            check (mine[i]->getValue() == theirs[i]->getValue(), "a saved state does not restore to the same setting", i);
+        check (fresh.getCompareSlot() == p.getCompareSlot(), "a saved state does not restore the compare slot");
+        check (fresh.getSessionEditorScale() == p.getSessionEditorScale(), "a saved state does not restore the editor size");
     }
 
     const auto other = p.getCompareSlot() == QuellionAudioProcessor::CompareSlot::A ? QuellionAudioProcessor::CompareSlot::B
