@@ -144,12 +144,41 @@ void QuellionAudioProcessor::setStateInformation (const void* data, int sizeInBy
     parameters.replaceState (restored);
 }
 
+namespace
+{
+/** XML forbids an attribute twice in one element; the framework's reader keeps both, and its
+    value tree then holds a different value from the one the parameters were read from. */
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (names.contains (element.getAttributeName (i)))
+            return true;
+
+        names.add (element.getAttributeName (i));
+    }
+
+    for (auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+
+    return false;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::parseUtf8Xml (const char* text, int numBytes)
 {
     if (text == nullptr || numBytes <= 0 || ! juce::CharPointer_UTF8::isValidString (text, numBytes))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, numBytes));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, numBytes));
+
+    if (xml != nullptr && hasRepeatedAttribute (*xml))
+        return {};
+
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::readStateXml (const void* data, int sizeInBytes)
