@@ -113,7 +113,7 @@ void QuellionAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
@@ -142,6 +142,59 @@ void QuellionAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
 
     parameters.replaceState (restored);
+}
+
+namespace
+{
+/** XML forbids an attribute twice in one element; the framework's reader keeps both, and its
+    value tree then holds a different value from the one the parameters were read from. */
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (names.contains (element.getAttributeName (i)))
+            return true;
+
+        names.add (element.getAttributeName (i));
+    }
+
+    for (auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+
+    return false;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::parseUtf8Xml (const char* text, int numBytes)
+{
+    if (text == nullptr || numBytes <= 0 || ! juce::CharPointer_UTF8::isValidString (text, numBytes))
+        return {};
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, numBytes));
+
+    if (xml != nullptr && hasRepeatedAttribute (*xml))
+        return {};
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::readStateXml (const void* data, int sizeInBytes)
+{
+    // The framework's layout (copyXmlToBinary): a magic number, the text's length, the text.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (textLength <= 0)
+        return {};
+
+    return parseUtf8Xml (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
 }
 
 void QuellionAudioProcessor::restoreSessionExtras (juce::XmlElement& xml)

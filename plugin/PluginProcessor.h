@@ -70,6 +70,14 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The XML inside state bytes in the framework's binary form (what getXmlFromBinary reads),
+        or nothing. Text that is not well-formed UTF-8 is refused: the framework's XML reader
+        steps past the end of a cut-off or invalid UTF-8 sequence. */
+    static std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
+    /** XML text parsed, if it is well-formed UTF-8; nothing otherwise. */
+    static std::unique_ptr<juce::XmlElement> parseUtf8Xml (const char* text, int numBytes);
+
     //==============================================================================
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

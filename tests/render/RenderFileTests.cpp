@@ -76,6 +76,22 @@ TEST_P (FormatRoundTrip, WrittenSamplesReadBackExactly)
     std::vector<float> back (samples.size());
     ASSERT_EQ (reader->read (back.data(), reader->info().frames), reader->info().frames);
 
+    // The same bytes read from memory give the same file and the same samples.
+    {
+        const auto bytes = bytesOf (file);
+        const auto fromMemory = AudioFileReader::openMemory ({ bytes.begin(), bytes.end() }, problem);
+        ASSERT_NE (fromMemory, nullptr) << problem;
+        EXPECT_EQ (fromMemory->info().format, c.format);
+        EXPECT_EQ (fromMemory->info().depth, c.depth);
+        EXPECT_EQ (fromMemory->info().channels, c.channels);
+        EXPECT_EQ (fromMemory->info().sampleRate, c.sampleRate);
+        ASSERT_EQ (fromMemory->info().frames, reader->info().frames);
+        std::vector<float> memoryBack (samples.size() + 2 * (size_t) c.channels);
+        EXPECT_EQ (fromMemory->read (memoryBack.data(), reader->info().frames + 2), reader->info().frames);
+        memoryBack.resize (samples.size());
+        EXPECT_EQ (firstDifference (memoryBack, back), -1);
+    }
+
     if (c.depth == SampleDepth::float32)
     {
         EXPECT_EQ (firstDifference (back, samples), -1);
@@ -418,3 +434,25 @@ TEST (TraceCsv, HeaderAndRowsLineUp)
     EXPECT_EQ (row.rfind ("2,1024,512,0.032000,", 0), 0u) << row;
 }
 } // namespace
+
+// Bytes in memory that are no audio file are refused with a reason, as a file would be.
+TEST (AudioFileFromMemory, RefusesWhatIsNoAudio)
+{
+    const ScratchFolder scratch;
+    const auto wav = scratch / "short.wav";
+    writeAudio (wav, makeMaterial (2, 48000, 0.01), 2, 48000, floatWav);
+    const auto whole = bytesOf (wav);
+
+    const std::vector<std::pair<const char*, std::vector<char>>> cases {
+        { "nothing", {} },
+        { "text", { 'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o' } },
+        { "a header cut short", { whole.begin(), whole.begin() + 20 } },
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        std::string problem;
+        EXPECT_EQ (AudioFileReader::openMemory ({ bytes.begin(), bytes.end() }, problem), nullptr) << name;
+        EXPECT_FALSE (problem.empty()) << name;
+    }
+}

@@ -134,6 +134,21 @@ TEST (StateRestore, UnusableBlocksChangeNothing)
         cases.push_back ({ "truncated inside the XML", juce::MemoryBlock (full.getData(), full.getSize() - 20) });
     }
 
+    // Text that is not UTF-8: the framework's XML reader would read past its end.
+    const auto wrapBytes = [] (const std::string& text) {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356); // the framework's magic number, little-endian
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    cases.push_back ({ "a byte that is no UTF-8 in a value", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "<PARAM id=\"mode\" value=\"2\xff\"/></PARAMETERS>") });
+    cases.push_back ({ "a UTF-8 sequence cut off at the end", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "</PARAMETERS>\xf0") });
+    // XML forbids an attribute twice; the framework reads one of the two and keeps the other.
+    cases.push_back ({ "a value given twice", wrapBytes ("<PARAMETERS><PARAM id=\"focus\" value=\"90\" value=\"10\"/></PARAMETERS>") });
+    cases.push_back ({ "bytes that are no UTF-8 after the text", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "\xff\xff\xff\xff\xff</PARAMETERS>") });
+
     for (auto& c : cases)
     {
         QuellionAudioProcessor processor;

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,6 +282,44 @@ bool canWrite (FileFormat format)
 }
 
 //==============================================================================
+// A file's bytes in memory, read through libsndfile's virtual I/O.
+struct AudioFileReader::MemoryInput
+{
+    std::vector<std::uint8_t> bytes;
+    sf_count_t position = 0;
+
+    static MemoryInput& of (void* user) { return *static_cast<MemoryInput*> (user); }
+
+    static sf_count_t length (void* user) { return (sf_count_t) of (user).bytes.size(); }
+
+    static sf_count_t seek (sf_count_t offset, int whence, void* user)
+    {
+        auto& input = of (user);
+        const auto size = (sf_count_t) input.bytes.size();
+        const auto base = whence == SEEK_CUR ? input.position : whence == SEEK_END ? size : 0;
+        // As in a file: a position past the end reads nothing, one before the start is refused.
+        if ((offset > 0 && base > std::numeric_limits<sf_count_t>::max() - offset) || base + offset < 0)
+            return -1;
+        input.position = base + offset;
+        return input.position;
+    }
+
+    static sf_count_t read (void* destination, sf_count_t count, void* user)
+    {
+        auto& input = of (user);
+        const auto available = std::max<sf_count_t> (0, (sf_count_t) input.bytes.size() - input.position);
+        const auto n = std::clamp<sf_count_t> (count, 0, available);
+        if (n > 0)
+            std::memcpy (destination, input.bytes.data() + input.position, (size_t) n);
+        input.position += n;
+        return n;
+    }
+
+    static sf_count_t write (const void*, sf_count_t, void*) { return 0; }
+
+    static sf_count_t tell (void* user) { return of (user).position; }
+};
+
 std::unique_ptr<AudioFileReader> AudioFileReader::open (const std::filesystem::path& path, std::string& problem)
 {
     std::error_code error;
@@ -312,6 +352,35 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open (const std::filesystem::p
 
     SF_INFO sfInfo {};
     auto* file = sf_open_fd (fd, SFM_READ, &sfInfo, SF_TRUE);
+    return fromOpened (file, sfInfo, nullptr, problem);
+}
+
+//==============================================================================
+AudioFileReader::AudioFileReader (SNDFILE* file, const AudioFileInfo& info, std::unique_ptr<MemoryInput> input)
+    : handle (file), fileInfo (info), memory (std::move (input))
+{
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::openMemory (std::vector<std::uint8_t> bytes, std::string& problem)
+{
+    if (bytes.empty())
+    {
+        problem = "is empty (0 bytes)";
+        return nullptr;
+    }
+
+    auto input = std::make_unique<MemoryInput>();
+    input->bytes = std::move (bytes);
+
+    SF_VIRTUAL_IO io { MemoryInput::length, MemoryInput::seek, MemoryInput::read, MemoryInput::write, MemoryInput::tell };
+    SF_INFO sfInfo {};
+    auto* file = sf_open_virtual (&io, SFM_READ, &sfInfo, input.get());
+    return fromOpened (file, sfInfo, std::move (input), problem);
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::fromOpened (SNDFILE* file, const SF_INFO& sfInfo, std::unique_ptr<MemoryInput> input,
+                                                              std::string& problem)
+{
     if (file == nullptr)
     {
         problem = std::string ("not a readable audio file (") + sf_strerror (nullptr) + ")";
@@ -342,7 +411,7 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open (const std::filesystem::p
     // An MP3's length is worked out from its size and bit rate, and the decoder may end earlier.
     info.exactLength = (sfInfo.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
     info.metadata = metadataOf (file);
-    return std::unique_ptr<AudioFileReader> (new AudioFileReader (file, info));
+    return std::unique_ptr<AudioFileReader> (new AudioFileReader (file, info, std::move (input)));
 }
 
 AudioFileReader::~AudioFileReader()

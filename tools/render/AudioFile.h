@@ -16,6 +16,7 @@
 #include <vector>
 
 typedef struct sf_private_tag SNDFILE;
+struct SF_INFO;
 
 namespace quellion::render
 {
@@ -97,6 +98,9 @@ public:
         On failure returns nothing and sets problem to a short phrase for the user ("no such
         file", "has 6 channels; ...", ...). */
     static std::unique_ptr<AudioFileReader> open (const std::filesystem::path& path, std::string& problem);
+
+    /** The same from a file's bytes in memory, which the reader keeps. */
+    static std::unique_ptr<AudioFileReader> openMemory (std::vector<std::uint8_t> bytes, std::string& problem);
     ~AudioFileReader();
 
     const AudioFileInfo& info() const noexcept { return fileInfo; }
@@ -105,9 +109,17 @@ public:
     std::int64_t read (float* interleaved, std::int64_t frames);
 
 private:
-    AudioFileReader (SNDFILE* file, const AudioFileInfo& info) : handle (file), fileInfo (info) {}
+    struct MemoryInput;
+
+    AudioFileReader (SNDFILE* file, const AudioFileInfo& info, std::unique_ptr<MemoryInput> input);
+
+    /** Checks what libsndfile opened and takes it over; closes it on failure. */
+    static std::unique_ptr<AudioFileReader> fromOpened (SNDFILE* file, const SF_INFO& sfInfo, std::unique_ptr<MemoryInput> input,
+                                                        std::string& problem);
+
     SNDFILE* handle = nullptr;
     AudioFileInfo fileInfo;
+    std::unique_ptr<MemoryInput> memory; // the bytes a memory reader reads from, and its position
 };
 
 /** Triangular (TPDF) dither: the difference of two uniform numbers, -1..1 LSB. Seeded, so a

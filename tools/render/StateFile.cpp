@@ -33,7 +33,7 @@ bool isProcessorState (const std::vector<std::uint8_t>& bytes)
 {
     if (bytes.empty())
         return false;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
+    const auto xml = QuellionAudioProcessor::readStateXml (bytes.data(), (int) bytes.size());
     return xml != nullptr && xml->hasTagName ("PARAMETERS");
 }
 
@@ -47,7 +47,7 @@ std::optional<std::vector<std::uint8_t>> processorStateFrom (const std::vector<s
 
     // The container a JUCE-based host keeps for a hosted VST3: the component's own state, in
     // JUCE's base-64 form, under "IComponent".
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (fileBytes.data(), (int) fileBytes.size()))
+    if (const auto xml = QuellionAudioProcessor::readStateXml (fileBytes.data(), (int) fileBytes.size()))
     {
         if (xml->hasTagName ("VST3PluginState"))
             if (const auto* component = xml->getChildByName ("IComponent"))
@@ -63,7 +63,7 @@ std::optional<std::vector<std::uint8_t>> processorStateFrom (const std::vector<s
     // The parameter tree as XML text.
     const auto first = std::find_if (fileBytes.begin(), fileBytes.end(), [] (std::uint8_t c) { return ! std::isspace (c); });
     if (first != fileBytes.end() && *first == '<')
-        if (const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (fileBytes.data()), (int) fileBytes.size())))
+        if (const auto xml = QuellionAudioProcessor::parseUtf8Xml (reinterpret_cast<const char*> (fileBytes.data()), (int) fileBytes.size()))
             return fromParameterXml (*xml);
 
     return std::nullopt;
