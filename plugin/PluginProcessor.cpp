@@ -7,6 +7,7 @@
 #include "session/EditorSizes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -166,6 +167,24 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
 
     return false;
 }
+
+/** The framework's reader lets through names XML does not allow (an empty attribute name where
+    two attributes run together, say), and its writer cannot write some of them back. */
+bool hasInvalidName (const juce::XmlElement& element)
+{
+    if (! juce::XmlElement::isValidXmlName (element.getTagName()))
+        return true;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! juce::XmlElement::isValidXmlName (element.getAttributeName (i)))
+            return true;
+
+    for (auto* child : element.getChildIterator())
+        if (hasInvalidName (*child))
+            return true;
+
+    return false;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::parseUtf8Xml (const char* text, int numBytes)
@@ -173,9 +192,19 @@ std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::parseUtf8Xml (const ch
     if (text == nullptr || numBytes <= 0 || ! juce::CharPointer_UTF8::isValidString (text, numBytes))
         return {};
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (text, numBytes));
+    // Only the shortest encoding of each character: the framework decodes an over-long one
+    // (0xc0 0xb2 for "2") but writes a name holding it back cut short, so the next saved state
+    // could not be read at all.
+    const auto decoded = juce::String::fromUTF8 (text, numBytes);
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, (std::size_t) numBytes));
+    const auto textBytes = end != nullptr ? (std::size_t) (end - text) : (std::size_t) numBytes;
 
-    if (xml != nullptr && hasRepeatedAttribute (*xml))
+    if (decoded.getNumBytesAsUTF8() != textBytes || std::memcmp (decoded.toRawUTF8(), text, textBytes) != 0)
+        return {};
+
+    auto xml = juce::parseXML (decoded);
+
+    if (xml != nullptr && (hasRepeatedAttribute (*xml) || hasInvalidName (*xml)))
         return {};
 
     return xml;

@@ -147,6 +147,8 @@ TEST (StateRestore, UnusableBlocksChangeNothing)
     cases.push_back ({ "a UTF-8 sequence cut off at the end", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "</PARAMETERS>\xf0") });
     // XML forbids an attribute twice; the framework reads one of the two and keeps the other.
     cases.push_back ({ "a value given twice", wrapBytes ("<PARAMETERS><PARAM id=\"focus\" value=\"90\" value=\"10\"/></PARAMETERS>") });
+    // An over-long encoding the reader cuts in two: the name it keeps could not be read back once saved.
+    cases.push_back ({ "an element name cut inside a character", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "<PARM\xc0\xb2 id=\"mode\" value=\"2\"/></PARAMETERS>") });
     cases.push_back ({ "bytes that are no UTF-8 after the text", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "\xff\xff\xff\xff\xff</PARAMETERS>") });
 
     for (auto& c : cases)
