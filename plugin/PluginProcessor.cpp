@@ -167,24 +167,6 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
 
     return false;
 }
-
-/** The framework's reader lets through names XML does not allow (an empty attribute name where
-    two attributes run together, say), and its writer cannot write some of them back. */
-bool hasInvalidName (const juce::XmlElement& element)
-{
-    if (! juce::XmlElement::isValidXmlName (element.getTagName()))
-        return true;
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (! juce::XmlElement::isValidXmlName (element.getAttributeName (i)))
-            return true;
-
-    for (auto* child : element.getChildIterator())
-        if (hasInvalidName (*child))
-            return true;
-
-    return false;
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::parseUtf8Xml (const char* text, int numBytes)
@@ -204,7 +186,7 @@ std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::parseUtf8Xml (const ch
 
     auto xml = juce::parseXML (decoded);
 
-    if (xml != nullptr && (hasRepeatedAttribute (*xml) || hasInvalidName (*xml)))
+    if (xml != nullptr && hasRepeatedAttribute (*xml))
         return {};
 
     return xml;
@@ -256,6 +238,11 @@ void QuellionAudioProcessor::restoreSessionExtras (juce::XmlElement& xml)
 
         xml.removeChildElement (compare, true);
     }
+
+    // Only the first compare element counts; a second one (a damaged state) would otherwise stay in
+    // the parameter tree and be read as the compare slots after the next save.
+    while (auto* extra = xml.getChildByName (compareTag))
+        xml.removeChildElement (extra, true);
 
     sessionEditorScale.store (scale);
     const juce::ScopedLock lock (sessionLock);

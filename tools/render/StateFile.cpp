@@ -23,8 +23,14 @@ std::optional<std::vector<std::uint8_t>> fromParameterXml (const juce::XmlElemen
 {
     if (! xml.hasTagName ("PARAMETERS"))
         return std::nullopt;
+
+    // Written from the elements and attributes alone, as the processor keeps them: the framework's
+    // single-line writer crashes on text between elements followed by a long attribute list.
+    const auto elementsOnly = juce::ValueTree::fromXml (xml).createXml();
+    if (elementsOnly == nullptr)
+        return std::nullopt;
     juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    juce::AudioProcessor::copyXmlToBinary (*elementsOnly, block);
     return toBytes (block);
 }
 } // namespace
