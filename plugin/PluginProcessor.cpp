@@ -184,6 +184,13 @@ std::unique_ptr<juce::XmlElement> QuellionAudioProcessor::parseUtf8Xml (const ch
     if (decoded.getNumBytesAsUTF8() != textBytes || std::memcmp (decoded.toRawUTF8(), text, textBytes) != 0)
         return {};
 
+    // No processing instruction past the leading XML declaration: a saved state never holds one,
+    // and the framework's reader loops forever on one followed by text inside an element.
+    const auto declarationEnd = decoded.trimStart().startsWith ("<?xml") ? decoded.indexOf ("?>") : -1;
+
+    if (decoded.indexOf (declarationEnd < 0 ? 0 : declarationEnd + 2, "<?") >= 0)
+        return {};
+
     auto xml = juce::parseXML (decoded);
 
     if (xml != nullptr && hasRepeatedAttribute (*xml))

@@ -149,6 +149,8 @@ TEST (StateRestore, UnusableBlocksChangeNothing)
     cases.push_back ({ "a value given twice", wrapBytes ("<PARAMETERS><PARAM id=\"focus\" value=\"90\" value=\"10\"/></PARAMETERS>") });
     // An over-long encoding the reader cuts in two: the name it keeps could not be read back once saved.
     cases.push_back ({ "an element name cut inside a character", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "<PARM\xc0\xb2 id=\"mode\" value=\"2\"/></PARAMETERS>") });
+    // The framework's reader never returns from a processing instruction followed by text.
+    cases.push_back ({ "a processing instruction inside the parameters", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "<?pi?>text</PARAMETERS>") });
     cases.push_back ({ "bytes that are no UTF-8 after the text", wrapBytes ("<PARAMETERS>" + paramXml ("focus", "90").toStdString() + "\xff\xff\xff\xff\xff</PARAMETERS>") });
 
     for (auto& c : cases)
