@@ -8,6 +8,7 @@
 //   processor         short programs for the processor-stream target (ProcessorStreamFuzz.cpp)
 
 #include "PluginProcessor.h"
+#include "Vst3StateTrailer.h"
 
 #include <juce_events/juce_events.h>
 #include <sndfile.h>
@@ -124,18 +125,7 @@ void writeStateSeeds (const fs::path& out)
     write (out / "state_file" / "state", own);
 
     // The VST3 wrapper's private data after the processor's bytes.
-    auto withTrailer = own;
-    {
-        juce::MemoryOutputStream extra;
-        extra.writeInt64 (0);
-        juce::ValueTree privateData ("JUCEPrivateData");
-        privateData.setProperty ("Bypass", false, nullptr);
-        privateData.writeToStream (extra);
-        extra.writeInt64 ((juce::int64) extra.getDataSize() - 8);
-        extra << "JUCEPrivateData";
-        const auto* data = static_cast<const std::uint8_t*> (extra.getData());
-        withTrailer.insert (withTrailer.end(), data, data + extra.getDataSize());
-    }
+    const auto withTrailer = quellion::test::withVst3Trailer (own);
     write (out / "state_file" / "state-with-vst3-trailer", withTrailer);
 
     juce::XmlElement container ("VST3PluginState");

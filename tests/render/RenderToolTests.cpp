@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "RenderTestSupport.h"
 #include "TraceCsv.h"
+#include "Vst3StateTrailer.h"
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -686,17 +687,7 @@ TEST (SavedState, ReadsTheFormsHostsKeep)
     EXPECT_EQ (valuesThroughTool (scratch, own), expected);
 
     // The VST3 wrapper appends its private data after the processor's bytes.
-    auto withTrailer = own;
-    {
-        juce::MemoryOutputStream extra;
-        extra.writeInt64 (0);
-        juce::ValueTree privateData ("JUCEPrivateData");
-        privateData.setProperty ("Bypass", false, nullptr);
-        privateData.writeToStream (extra);
-        extra.writeInt64 ((juce::int64) extra.getDataSize() - 8);
-        extra << "JUCEPrivateData";
-        withTrailer.insert (withTrailer.end(), (const char*) extra.getData(), (const char*) extra.getData() + extra.getDataSize());
-    }
+    const auto withTrailer = quellion::test::withVst3Trailer (own);
     EXPECT_EQ (valuesThroughTool (scratch, withTrailer), expected);
 
     juce::XmlElement container ("VST3PluginState");
