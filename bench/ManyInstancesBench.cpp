@@ -20,7 +20,7 @@
 //   editor_steady_heap_KB_per_instance, editor_steady_rss_KB_per_instance   the same once the
 //                       decoded full-size artwork the editors share has left the image cache
 
-#include "DemoMaterial.h"
+#include "BenchMaterial.h"
 #include "EditorSnapshots.h"
 #include "engine/EngineState.h"
 
@@ -53,13 +53,7 @@ constexpr int blockSize = 512;
     instance reads it from its own starting point. */
 const juce::AudioBuffer<float>& material()
 {
-    static const juce::AudioBuffer<float> buffer = [] {
-        auto mix = quellion::demo::makeDenseMix (sampleRate, 8.0);
-        const auto bright = quellion::demo::makeSparseBright (sampleRate, 8.0);
-        for (int c = 0; c < 2; ++c)
-            mix.addFrom (c, 0, bright, c, 0, mix.getNumSamples(), 0.5f);
-        return mix;
-    }();
+    static const auto buffer = quellion::bench::makeMaterial (sampleRate, 8.0);
     return buffer;
 }
 

@@ -7,7 +7,7 @@
 //   ns_per_frame    CPU time per sample frame (one sample of every channel), in nanoseconds
 //   realtime_factor seconds of audio processed per CPU second
 
-#include "DemoMaterial.h"
+#include "BenchMaterial.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -23,13 +23,7 @@ constexpr double sampleRate = 48000.0;
 /** Four seconds of the dense demo mix with a bright layer on top, made once. */
 const juce::AudioBuffer<float>& material()
 {
-    static const juce::AudioBuffer<float> buffer = [] {
-        auto mix = quellion::demo::makeDenseMix (sampleRate, 4.0);
-        const auto bright = quellion::demo::makeSparseBright (sampleRate, 4.0);
-        for (int c = 0; c < 2; ++c)
-            mix.addFrom (c, 0, bright, c, 0, mix.getNumSamples(), 0.5f);
-        return mix;
-    }();
+    static const auto buffer = quellion::bench::makeMaterial (sampleRate, 4.0);
     return buffer;
 }
 
