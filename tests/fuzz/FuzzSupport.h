@@ -4,6 +4,7 @@
 // hands over, and the checks every restored or driven processor must pass. A failed check
 // aborts, which libFuzzer records as a finding and the replay test as a failure.
 
+#include "ExactlyEqual.h"
 #include "PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -155,9 +156,9 @@ inline void checkRestored (QuellionAudioProcessor& p)
         const auto& mine = p.getParameters();
         const auto& theirs = fresh.getParameters();
         for (int i = 0; i < mine.size(); ++i)
-            check (mine[i]->getValue() == theirs[i]->getValue(), "a saved state does not restore to the same setting", i);
+            check (exactlyEqual (mine[i]->getValue(), theirs[i]->getValue()), "a saved state does not restore to the same setting", i);
         check (fresh.getCompareSlot() == p.getCompareSlot(), "a saved state does not restore the compare slot");
-        check (fresh.getSessionEditorScale() == p.getSessionEditorScale(), "a saved state does not restore the editor size");
+        check (exactlyEqual (fresh.getSessionEditorScale(), p.getSessionEditorScale()), "a saved state does not restore the editor size");
     }
 
     const auto other = p.getCompareSlot() == QuellionAudioProcessor::CompareSlot::A ? QuellionAudioProcessor::CompareSlot::B
@@ -166,7 +167,7 @@ inline void checkRestored (QuellionAudioProcessor& p)
     checkParameters (p);
 
     const auto scale = p.getSessionEditorScale();
-    check (scale == 0.0f || (scale >= 0.75f && scale <= 2.0f), "the session's editor size is none the editor offers", scale);
+    check (exactlyEqual (scale, 0.0f) || (scale >= 0.75f && scale <= 2.0f), "the session's editor size is none the editor offers", scale);
 
     checkProcessesABlock (p);
 }

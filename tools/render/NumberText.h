@@ -3,6 +3,8 @@
 // Numbers as text for the files and the console, independent of any locale: the CSV trace and
 // the summary must read the same on every machine, and parse back to the same floats.
 
+#include "ExactlyEqual.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -92,7 +94,7 @@ std::optional<Float> parseDecimal (std::string_view text)
     if ((stream.fail() && ! tiny) || ! stream.eof() || ! std::isfinite (value))
         return std::nullopt;
     const auto mantissa = text.substr (0, text.find_first_of ("eE"));
-    if (value == 0 && mantissa.find_first_of ("123456789") != std::string_view::npos)
+    if (exactlyEqual (value, Float (0)) && mantissa.find_first_of ("123456789") != std::string_view::npos)
         return std::nullopt;
     return value;
 }
